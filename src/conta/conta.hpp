@@ -1,0 +1,32 @@
+#pragma once
+// Requests to the account service: one TLS connection, one TipoConta frame, one reply.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/erro.hpp"
+
+namespace conta {
+
+struct Pedido {
+  std::string Acao, Email, Login, Nome, Token, ID, Maquina;
+};
+struct Dispositivo {
+  std::string ID, Nome;
+  bool Online = false;
+  std::int64_t Visto = 0;
+};
+struct Resposta {
+  std::string Token, Email, Segredo;
+  std::vector<Dispositivo> Dispositivos;
+  std::string Site;
+};
+
+std::string jsonPedido(const Pedido& p);  // compact, members in order, empty ones left out
+base::Resultado<Resposta> lerResposta(const std::string& json);
+
+base::Resultado<Resposta> Pedir(const std::string& servidor, const std::string& esperada,
+                                std::function<void(const std::string&)> aprender, const Pedido& pedido);
+
+}  // namespace conta

@@ -1,0 +1,30 @@
+#pragma once
+// The message frame: type byte, 32-bit big-endian length, payload of at most TamanhoMaximo bytes.
+#include <cstdint>
+#include <string>
+
+#include "base/bytes.hpp"
+#include "base/erro.hpp"
+#include "rede/fluxo.hpp"
+
+namespace protocolo {
+
+inline constexpr std::uint32_t TamanhoMaximo = 16 * 1024 * 1024;  // largest payload a reader accepts
+
+struct Mensagem {
+  std::uint8_t tipo = 0;
+  base::Bytes dados;
+};
+
+// The whole frame in one buffer, handed to the stream in one write.
+base::Vazio Escrever(rede::Fluxo& f, std::uint8_t tipo, base::Visao dados);
+// One frame. Over TamanhoMaximo: "mensagem grande demais", nothing allocated or read further.
+// A stream ending or failing midway: the stream's own error.
+base::Resultado<Mensagem> Ler(rede::Fluxo& f);
+// One frame of type `tipo`: TipoErro becomes an error with the payload's text;
+// another type "resposta inesperada %d".
+base::Resultado<base::Bytes> esperar(rede::Fluxo& f, std::uint8_t tipo);
+// The token of the hello's reply: the text before the first line feed.
+std::string separarToken(base::Visao resposta);
+
+}  // namespace protocolo

@@ -1,0 +1,69 @@
+#pragma once
+// UDP sockets and addresses for the direct path.
+#include <sys/socket.h>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "rede/fluxo.hpp"
+
+namespace rede {
+
+class EnderecoUDP {
+ public:
+  EnderecoUDP() = default;
+  EnderecoUDP(const sockaddr* sa, socklen_t n);
+  // "host:porta" resolved as UDP; errors like "lookup HOST: no such host".
+  static base::Resultado<EnderecoUDP> resolver(const std::string& hostPorta);
+
+  bool vazio() const { return tamanho_ == 0; }
+  std::uint16_t porta() const;
+  std::string texto() const;  // "1.2.3.4:5" or "[2001:db8::1]:5"
+  const sockaddr* sa() const { return reinterpret_cast<const sockaddr*>(&ss_); }
+  socklen_t tamanho() const { return tamanho_; }
+  // Both present, same port, equal IPs; an IPv4 address equals its IPv4-mapped IPv6 form.
+  friend bool mesmoEndereco(const EnderecoUDP& a, const EnderecoUDP& b);
+
+ private:
+  sockaddr_storage ss_{};
+  socklen_t tamanho_ = 0;
+};
+
+class SocketUDP {
+ public:
+  // One dual-stack socket on all local addresses ("[::]:0" style); porta 0 lets the system choose.
+  static base::Resultado<std::unique_ptr<SocketUDP>> abrir(std::uint16_t porta = 0);
+  ~SocketUDP();
+  SocketUDP(const SocketUDP&) = delete;
+  SocketUDP& operator=(const SocketUDP&) = delete;
+
+  base::Resultado<std::size_t> enviar(base::Visao dados, const EnderecoUDP& para);
+  // Blocks until a datagram, the read deadline (Erro::prazo()) or fechar() (Erro::fechado()).
+  base::Resultado<std::size_t> receber(std::span<std::uint8_t> destino, EnderecoUDP& de);
+  void definirPrazoLeitura(Instante t);
+  void fechar();  // wakes a blocked receiver; idempotent
+  std::uint16_t portaLocal() const;
+  std::string enderecoLocal() const;
+  // Asks for send and receive buffers of `bytes` each; refusals are ignored.
+  void ampliar(int bytes);
+
+ private:
+  SocketUDP() = default;
+  struct Estado;
+  std::unique_ptr<Estado> e_;
+};
+
+// One address of an interface that is up.
+struct EnderecoInterface {
+  std::string interface;
+  std::string ip;      // canonical text, no zone
+  bool ipv6 = false;
+  bool loopback = false;   // the interface is a loopback interface
+  bool comMascara = false;
+};
+base::Resultado<std::vector<EnderecoInterface>> enderecosDasInterfaces();
+
+}  // namespace rede

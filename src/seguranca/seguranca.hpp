@@ -1,0 +1,50 @@
+#pragma once
+// Small cryptographic building blocks shared by pinning, session establishment and accounts.
+// Every context text, iteration count and byte order here is part of the protocol: our server
+// and agent use these same functions.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "base/bytes.hpp"
+#include "base/erro.hpp"
+#include "rede/tls.hpp"
+
+namespace seguranca {
+
+using Chave32 = std::array<std::uint8_t, 32>;  // key, challenge or proof
+
+inline constexpr int IteracoesSenha = 200000;
+
+// Context texts (ASCII, each ending in a colon; 19, 19, 13 and 21 bytes).
+extern const std::string_view contextoLogin;
+extern const std::string_view contextoConta;
+extern const std::string_view contextoComputador;
+extern const std::string_view contextoMaquina;
+
+std::string Impressao(base::Visao der);        // 64 lowercase hex digits of SHA-256
+std::string curta(std::string_view s);          // first 12 bytes
+std::string NormalizarEmail(std::string_view e);  // trim Unicode white space, simple lower case
+Chave32 derivar(std::string_view senha, std::string_view sal);  // PBKDF2-HMAC-SHA-256
+Chave32 ChaveLogin(std::string_view senha, std::string_view email);
+Chave32 ChaveConta(std::string_view senha, std::string_view email);
+Chave32 Chave(std::string_view senha, std::string_view id);
+Chave32 Desafio();
+Chave32 Prova(const Chave32& chave, std::string_view papel, std::string_view impressao,
+              base::Visao desafioAgente, base::Visao desafioVisualizador);
+bool iguais(base::Visao a, base::Visao b);  // constant time; different lengths never match
+std::string hex(base::Visao b);             // lowercase
+base::Resultado<base::Bytes> deHex(std::string_view s);
+std::string base64(base::Visao b);          // standard, with padding
+base::Resultado<base::Bytes> deBase64(std::string_view s);
+
+// TLS client settings for the server, with the pinning hook: `esperada` empty and `aprender` set:
+// learn on first contact; `esperada` set: refuse any other certificate.
+rede::ConfigTLSCliente ConfigCliente(const std::string& esperada,
+                                     std::function<void(const std::string&)> aprender);
+// TLS client settings of the inner session: no verification, no server name, no hook.
+rede::ConfigTLSCliente ConfigPontaCliente();
+
+}  // namespace seguranca
