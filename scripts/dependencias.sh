@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages the build, the tests and the demo need. Run as root.
+set -euo pipefail
+pacotes=(
+  build-essential cmake ninja-build pkg-config git
+  libssl-dev libturbojpeg0-dev libpng-dev nlohmann-json3-dev libgtk-3-dev libicu-dev libsqlite3-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xdotool imagemagick fonts-dejavu-core
+  iproute2 nftables iptables
+)
+falta=()
+for p in "${pacotes[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || falta+=("$p")
+done
+if ((${#falta[@]})); then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${falta[@]}"
+fi
