@@ -40,6 +40,11 @@ base::Resultado<base::Bytes> deHex(std::string_view s);
 std::string base64(base::Visao b);          // standard, with padding
 base::Resultado<base::Bytes> deBase64(std::string_view s);
 
+// The machine identifier for a machine GUID text: "w" and 32 lowercase hex digits of the first 16
+// bytes of SHA-256(contextoMaquina + GUID). The GUID is trimmed and lower-cased first, so its
+// spelling does not matter; an empty GUID gives the empty text.
+std::string hashMaquina(std::string_view guid);
+
 // TLS client settings for the server, with the pinning hook: `esperada` empty and `aprender` set:
 // learn on first contact; `esperada` set: refuse any other certificate.
 rede::ConfigTLSCliente ConfigCliente(const std::string& esperada,
