@@ -1,0 +1,400 @@
+#include "agente.hpp"
+
+#include <deque>
+#include <future>
+
+#include "base/json.hpp"
+#include "base/log.hpp"
+#include "direto/encontrar.hpp"
+#include "protocolo/entrada.hpp"
+#include "protocolo/mensagens.hpp"
+#include "protocolo/quadro.hpp"
+#include "tela.hpp"
+
+namespace agente {
+namespace {
+
+using namespace std::chrono_literals;
+using protocolo::Escrever;
+
+constexpr auto limiteDiscagem = 10s;
+constexpr auto intervaloPing = 20s;
+constexpr auto silencioControle = 70s;   // three missed pongs
+constexpr auto esperaAbertura = 60s;     // the viewer's decision and the inner handshake
+constexpr auto prazoEncontro = 4s;       // longer than the viewer's 2.5 s, which starts a little later
+constexpr auto esperaMaxima = 30s;       // ceiling of the reconnection backoff
+constexpr std::size_t maxSessoes = 16;   // viewers served at once
+constexpr std::size_t teclasMostradas = 12;
+
+void registrar(std::uint64_t n, const std::string& m) { base::registrar("sessão " + std::to_string(n) + ": " + m); }
+
+std::string nomeTecla(std::uint16_t vk) {
+  if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) return std::string(1, char(vk));
+  return "#" + std::to_string(vk);
+}
+
+}  // namespace
+
+Agente::Agente(Opcoes o, rede::IdentidadeTLS identidade, RegistroEntrada& registro)
+    : o_(std::move(o)), identidade_(std::move(identidade)), registro_(registro) {
+  if (auto der = rede::derDoCertificado(identidade_.certificadoPem)) impressao_ = seguranca::Impressao(*der);
+}
+
+Agente::~Agente() {
+  parar();
+  recolher(true);
+}
+
+void Agente::parar() {
+  std::lock_guard t(mu_);
+  parando_ = true;
+  if (controle_) (void)controle_->fechar();
+  for (auto& [n, s] : sessoes_) {
+    std::lock_guard ts(s->mu);
+    if (s->canal) (void)s->canal->fechar();
+  }
+  cv_.notify_all();
+}
+
+void Agente::esperar(std::chrono::milliseconds d) {
+  std::unique_lock t(mu_);
+  cv_.wait_for(t, d, [this] { return parando_; });
+}
+
+void Agente::recolher(bool todas) {
+  std::vector<std::thread> prontas;
+  {
+    std::lock_guard t(mu_);
+    for (auto it = sessoes_.begin(); it != sessoes_.end();) {
+      if (todas || it->second->terminou) {
+        prontas.push_back(std::move(it->second->t));
+        it = sessoes_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (auto& t : prontas)
+    if (t.joinable()) t.join();
+}
+
+std::string Agente::servidorAtual(const Configuracao& c) const {
+  if (!o_.servidor.empty()) return o_.servidor;
+  if (!c.servidor.empty()) return c.servidor;
+  return protocolo::ServidorPadrao;
+}
+
+rede::ConfigTLSCliente Agente::configServidor(const Configuracao& c, const std::string& servidor) const {
+  // The panel records the server's fingerprint when it links this computer; hold the server to it.
+  if (!c.impressaoServidor.empty() && c.servidor == servidor) return seguranca::ConfigCliente(c.impressaoServidor, nullptr);
+  return seguranca::ConfigCliente("", nullptr);
+}
+
+void Agente::rodar() {
+  std::chrono::milliseconds espera = 1s;
+  for (;;) {
+    {
+      std::lock_guard t(mu_);
+      if (parando_) break;
+    }
+    auto c = lerConfiguracao(o_.caminhoConfig);
+    auto inicio = std::chrono::steady_clock::now();
+    if (!c) {
+      base::registrar(c.error().texto);
+    } else {
+      // The password's key takes a while; make it before any viewer waits for it.
+      (void)chaveDoModo(protocolo::ModoSenhaComputador, *c);
+      controlar(*c);
+    }
+    recolher(false);
+    if (std::chrono::steady_clock::now() - inicio > 2 * intervaloPing) espera = 1s;
+    {
+      std::lock_guard t(mu_);
+      if (parando_) break;
+    }
+    esperar(espera);
+    espera = std::min<std::chrono::milliseconds>(espera * 2, esperaMaxima);
+  }
+  recolher(true);
+}
+
+void Agente::controlar(const Configuracao& c) {
+  std::string servidor = servidorAtual(c);
+  auto f = rede::discarTLS(servidor, configServidor(c, servidor), limiteDiscagem);
+  if (!f) {
+    base::registrar("servidor " + servidor + ": " + f.error().texto);
+    return;
+  }
+  {
+    std::lock_guard t(mu_);
+    if (parando_) return;
+    controle_ = f->get();
+  }
+  struct Solta {
+    Agente* a;
+    ~Solta() {
+      std::lock_guard t(a->mu_);
+      a->controle_ = nullptr;
+    }
+  } solta{this};
+  rede::FluxoTLS& s = **f;
+  (void)s.definirPrazo(rede::Relogio::now() + 30s);
+  base::JsonOrdenado ola = {{"id", c.id}};
+  if (!c.segredo.empty()) ola["segredo"] = c.segredo;
+  if (auto r = Escrever(s, protocolo::TipoOlaAgente, base::visao(base::escreverJson(ola))); !r) {
+    base::registrar("servidor " + servidor + ": " + r.error().texto);
+    return;
+  }
+  if (auto r = protocolo::esperar(s, protocolo::TipoOK); !r) {
+    base::registrar("servidor " + servidor + " recusou: " + r.error().texto);
+    return;
+  }
+  (void)s.definirPrazo(rede::semPrazo);
+  base::registrar("conectado ao servidor " + servidor + " como " + c.id);
+
+  bool fim = false;
+  std::thread ping([&] {
+    std::unique_lock t(mu_);
+    for (;;) {
+      if (cv_.wait_for(t, intervaloPing, [&] { return fim || parando_; })) return;
+      t.unlock();
+      bool ok = bool(Escrever(s, protocolo::TipoPing, {}));
+      t.lock();
+      if (!ok) return;
+    }
+  });
+  for (;;) {
+    (void)s.definirPrazoLeitura(rede::Relogio::now() + silencioControle);
+    auto m = protocolo::Ler(s);
+    if (!m) {
+      base::registrar("conexão com o servidor caiu: " + m.error().texto);
+      break;
+    }
+    if (m->tipo == protocolo::TipoAbrirSessao) abrirSessao(base::texto(m->dados));
+  }
+  {
+    std::lock_guard t(mu_);
+    fim = true;
+    cv_.notify_all();
+  }
+  (void)s.fechar();
+  ping.join();
+}
+
+void Agente::abrirSessao(const std::string& token) {
+  recolher(false);
+  std::lock_guard t(mu_);
+  if (parando_) return;
+  if (sessoes_.size() >= maxSessoes) {
+    base::registrar("sessão recusada: " + std::to_string(sessoes_.size()) + " abertas");
+    return;
+  }
+  auto n = ++contador_;
+  auto s = std::make_shared<Sessao>();
+  sessoes_[n] = s;
+  s->t = std::thread(&Agente::sessao, this, n, s, token);
+}
+
+void Agente::sessao(std::uint64_t n, std::shared_ptr<Sessao> s, std::string token) {
+  struct Marca {
+    Agente* a;
+    Sessao* s;
+    ~Marca() {
+      std::lock_guard t(a->mu_);
+      s->terminou = true;
+    }
+  } marca{this, s.get()};
+
+  auto c = lerConfiguracao(o_.caminhoConfig);
+  if (!c) return registrar(n, c.error().texto);
+  std::string servidor = servidorAtual(*c);
+
+  // The rendezvous runs beside the session leg, so that it is under way when the viewer starts its own.
+  auto encontro = std::async(std::launch::async, [servidor, token] {
+    return direto::Encontrar(servidor, token, direto::PapelAgente, prazoEncontro);
+  });
+
+  auto perna = rede::discarTLS(servidor, configServidor(*c, servidor), limiteDiscagem);
+  if (!perna) return registrar(n, "servidor " + servidor + ": " + perna.error().texto);
+  {
+    std::lock_guard t(s->mu);
+    s->canal = perna->get();
+  }
+  struct Solta {
+    Sessao* s;
+    ~Solta() {
+      std::lock_guard t(s->mu);
+      s->canal = nullptr;
+    }
+  } solta{s.get()};
+  {
+    std::lock_guard t(mu_);
+    if (parando_) return;
+  }
+  (void)(*perna)->definirPrazo(rede::Relogio::now() + esperaAbertura);
+  if (auto r = Escrever(**perna, protocolo::TipoEntrarSessao, base::visao(token)); !r)
+    return registrar(n, r.error().texto);
+  auto d = protocolo::esperar(**perna, protocolo::TipoCaminho);
+  if (!d) return registrar(n, d.error().texto);
+  if (d->size() != 1 || (*d)[0] > 1) return registrar(n, "decisão de caminho inválida");
+
+  rede::FluxoPtr canal;
+  if ((*d)[0] == 0) {
+    canal = std::move(*perna);
+  } else {
+    {
+      std::lock_guard t(s->mu);
+      s->canal = nullptr;
+    }
+    (void)(*perna)->fechar();
+    perna->reset();
+    auto conn = encontro.get();
+    if (!conn) return registrar(n, "caminho direto: " + conn.error().texto);
+    canal = std::move(*conn);
+  }
+  servir(n, *s, std::move(canal), *c);
+}
+
+base::Resultado<seguranca::Chave32> Agente::chaveDoModo(std::uint8_t modo, const Configuracao& c) {
+  if (modo == protocolo::ModoSenhaComputador) {
+    std::lock_guard t(muChave_);
+    std::string marca = c.id + '\n' + c.senha;
+    if (senhaDaChave_ != marca) {
+      chaveSenha_ = seguranca::Chave(c.senha, c.id);
+      senhaDaChave_ = marca;
+    }
+    return chaveSenha_;
+  }
+  if (modo == protocolo::ModoConta) {
+    auto b = seguranca::deHex(c.chaveConta);
+    if (c.chaveConta.empty() || !b || b->size() != 32) return base::falha("este computador não está em uma conta");
+    seguranca::Chave32 k{};
+    std::copy(b->begin(), b->end(), k.begin());
+    return k;
+  }
+  return base::falha("modo de senha desconhecido");
+}
+
+void Agente::servir(std::uint64_t n, Sessao& s, rede::FluxoPtr canal, const Configuracao& c) {
+  const std::string caminho = dynamic_cast<rede::FluxoTLS*>(canal.get()) ? "pelo servidor" : "direto";
+  // Declared before the guard below, so that the guard forgets the stream before it is destroyed.
+  std::unique_ptr<rede::FluxoTLS> dono;
+  struct Solta {
+    Sessao* s;
+    ~Solta() {
+      std::lock_guard t(s->mu);
+      s->canal = nullptr;
+    }
+  } solta{&s};
+  {
+    std::lock_guard t(s.mu);
+    s.canal = canal.get();
+  }
+  {
+    std::lock_guard t(mu_);
+    if (parando_) return;
+  }
+  (void)canal->definirPrazo(rede::Relogio::now() + esperaAbertura);
+  auto tls = rede::servidorTLS(std::move(canal), identidade_);
+  if (!tls) return registrar(n, "TLS: " + tls.error().texto);
+  dono = std::move(*tls);
+  rede::FluxoTLS& f = *dono;
+
+  auto a = seguranca::Desafio();
+  if (auto r = Escrever(f, protocolo::TipoDesafio, base::Visao(a.data(), a.size())); !r)
+    return registrar(n, r.error().texto);
+  auto senha = protocolo::esperar(f, protocolo::TipoSenha);
+  if (!senha) return registrar(n, senha.error().texto);
+  if (senha->size() != 65) {
+    (void)Escrever(f, protocolo::TipoErro, base::visao("mensagem de senha inválida"));
+    return registrar(n, "mensagem de senha inválida");
+  }
+  base::Visao v(senha->data(), 32), prova(senha->data() + 32, 32);
+  std::uint8_t modo = (*senha)[64];
+  auto chave = chaveDoModo(modo, c);
+  if (!chave) {
+    (void)Escrever(f, protocolo::TipoErro, base::visao(chave.error().texto));
+    return registrar(n, chave.error().texto);
+  }
+  auto esperada = seguranca::Prova(*chave, "visualizador", impressao_, base::Visao(a.data(), a.size()), v);
+  if (!seguranca::iguais(prova, base::Visao(esperada.data(), esperada.size()))) {
+    (void)Escrever(f, protocolo::TipoErro, base::visao("senha incorreta"));
+    return registrar(n, "senha incorreta");
+  }
+  auto nossa = seguranca::Prova(*chave, "agente", impressao_, base::Visao(a.data(), a.size()), v);
+  if (auto r = Escrever(f, protocolo::TipoOK, base::Visao(nossa.data(), nossa.size())); !r)
+    return registrar(n, r.error().texto);
+  (void)f.definirPrazo(rede::semPrazo);
+  registrar(n, "aberta " + caminho);
+
+  auto tela = Tela::criar(o_.largura, o_.altura, o_.qualidade);
+  if (!tela) return registrar(n, tela.error().texto);
+
+  std::mutex muEstado;
+  std::condition_variable cvEstado;
+  EstadoTela estado;
+  estado.id = c.id;
+  std::deque<std::string> teclas;
+  bool fim = false;
+  const std::string sessaoTexto = std::to_string(n);
+  const int largura = o_.largura, altura = o_.altura;
+
+  std::thread entrada([&] {
+    for (;;) {
+      auto m = protocolo::Ler(f);
+      if (!m) break;
+      const auto& p = m->dados;
+      if (m->tipo == protocolo::TipoMouse && p.size() == 7) {
+        std::uint16_t x = std::uint16_t(p[0] << 8 | p[1]), y = std::uint16_t(p[2] << 8 | p[3]);
+        std::int16_t roda = static_cast<std::int16_t>(std::uint16_t(p[5] << 8 | p[6]));
+        registro_.mouse(sessaoTexto, x, y, p[4], roda);
+        std::lock_guard t(muEstado);
+        estado.cursorX = static_cast<int>(std::uint32_t(x) * std::uint32_t(largura - 1) / 65535);
+        estado.cursorY = static_cast<int>(std::uint32_t(y) * std::uint32_t(altura - 1) / 65535);
+      } else if (m->tipo == protocolo::TipoTecla && p.size() == 3) {
+        std::uint16_t vk = std::uint16_t(p[0] << 8 | p[1]);
+        registro_.tecla(sessaoTexto, vk, p[2]);
+        if (p[2] & protocolo::TeclaPressionada) {
+          std::lock_guard t(muEstado);
+          teclas.push_back(nomeTecla(vk));
+          if (teclas.size() > teclasMostradas) teclas.pop_front();
+          estado.teclas.clear();
+          for (const auto& k : teclas) estado.teclas += k + " ";
+        }
+      }
+      // Anything else is not ours to act on; the stream stays in step, so reading goes on.
+    }
+    std::lock_guard t(muEstado);
+    fim = true;
+    cvEstado.notify_all();
+  });
+
+  const auto intervalo = std::chrono::nanoseconds(1'000'000'000LL / std::max(1, o_.qps));
+  auto proximo = std::chrono::steady_clock::now();
+  std::uint64_t numero = 0;
+  for (;;) {
+    EstadoTela e;
+    {
+      std::lock_guard t(muEstado);
+      if (fim) break;
+      e = estado;
+    }
+    e.numero = ++numero;
+    auto q = (*tela)->quadro(e);
+    if (!q) {
+      registrar(n, q.error().texto);
+      break;
+    }
+    if (!Escrever(f, protocolo::TipoQuadro, *q)) break;
+    proximo += intervalo;
+    auto agora = std::chrono::steady_clock::now();
+    if (proximo < agora) proximo = agora;  // a slow path lowers the rate instead of queueing frames
+    std::unique_lock t(muEstado);
+    cvEstado.wait_until(t, proximo, [&] { return fim; });
+  }
+  (void)f.fechar();
+  entrada.join();
+  registrar(n, "terminada depois de " + std::to_string(numero) + " quadros");
+}
+
+}  // namespace agente

@@ -1,0 +1,68 @@
+#pragma once
+// The agent: a control connection to the server, and one session per viewer that asks for one.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "configuracao.hpp"
+#include "rede/tls.hpp"
+#include "registro_entrada.hpp"
+#include "seguranca/seguranca.hpp"
+
+namespace agente {
+
+struct Opcoes {
+  std::string caminhoConfig;  // agente.json
+  std::string servidor;       // from the command line; empty: the file's, else the default
+  int largura = 1280, altura = 720, qps = 10, qualidade = 75;
+};
+
+class Agente {
+ public:
+  Agente(Opcoes o, rede::IdentidadeTLS identidade, RegistroEntrada& registro);
+  ~Agente();
+  // The control loop, until parar().
+  void rodar();
+  void parar();
+
+ private:
+  struct Sessao {
+    std::thread t;
+    std::mutex mu;
+    rede::Fluxo* canal = nullptr;  // the stream to close when the agent stops
+    bool terminou = false;
+  };
+
+  std::string servidorAtual(const Configuracao& c) const;
+  rede::ConfigTLSCliente configServidor(const Configuracao& c, const std::string& servidor) const;
+  void controlar(const Configuracao& c);
+  void abrirSessao(const std::string& token);
+  void sessao(std::uint64_t n, std::shared_ptr<Sessao> s, std::string token);
+  void servir(std::uint64_t n, Sessao& s, rede::FluxoPtr canal, const Configuracao& c);
+  base::Resultado<seguranca::Chave32> chaveDoModo(std::uint8_t modo, const Configuracao& c);
+  void esperar(std::chrono::milliseconds d);
+  void recolher(bool todas);
+
+  Opcoes o_;
+  rede::IdentidadeTLS identidade_;
+  std::string impressao_;  // of our inner certificate, bound into both proofs
+  RegistroEntrada& registro_;
+
+  std::mutex mu_;  // guards parando_'s wait, controle_ and sessoes_
+  std::condition_variable cv_;
+  bool parando_ = false;
+  rede::Fluxo* controle_ = nullptr;
+  std::map<std::uint64_t, std::shared_ptr<Sessao>> sessoes_;
+  std::uint64_t contador_ = 0;
+
+  std::mutex muChave_;  // the derived key of the access password, made once per password
+  std::string senhaDaChave_;
+  seguranca::Chave32 chaveSenha_{};
+};
+
+}  // namespace agente

@@ -1,0 +1,25 @@
+#pragma once
+// agente.json: this computer's ID and access password, created on first start, and what the panel
+// writes when it links the computer to an account. Keys the agent does not know are kept.
+#include <string>
+
+#include "base/erro.hpp"
+
+namespace agente {
+
+struct Configuracao {
+  std::string id, senha;
+  std::string servidor, impressaoServidor;
+  std::string conta, chaveConta, segredo;
+};
+
+// The configuration folder's "TavelQuimora": $XDG_CONFIG_HOME, else $HOME/.config.
+std::string pastaDoPrograma();
+
+// Reads the file; a missing file gives an empty configuration.
+base::Resultado<Configuracao> lerConfiguracao(const std::string& caminho);
+// Creates the folder (0700) and the file (0600) when missing and gives `id` and `senha` values
+// when they are absent or empty; every other key keeps its value.
+base::Resultado<Configuracao> prepararConfiguracao(const std::string& caminho);
+
+}  // namespace agente

@@ -1,0 +1,66 @@
+#pragma once
+// The account store: accounts with a salted verifier of their login proof, session tokens with an
+// expiry, and linked computers. Every statement binds its parameters; nothing is concatenated.
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/erro.hpp"
+
+namespace servidor {
+
+struct ContaGuardada {
+  std::int64_t id = 0;
+  std::string email;
+  std::string sal;          // hex
+  std::string verificador;  // hex
+};
+
+struct DispositivoGuardado {
+  std::string id, nome, segredo;
+  std::int64_t dono = 0;
+  std::int64_t visto = 0;
+};
+
+class Banco {
+ public:
+  static base::Resultado<std::unique_ptr<Banco>> abrir(const std::string& caminho);
+  ~Banco();
+  Banco(const Banco&) = delete;
+  Banco& operator=(const Banco&) = delete;
+
+  // Fails with "conta já existe para este e-mail" when the e-mail is taken.
+  base::Resultado<std::int64_t> criarConta(const std::string& email, const std::string& sal,
+                                           const std::string& verificador);
+  base::Resultado<std::optional<ContaGuardada>> contaPorEmail(const std::string& email);
+  base::Resultado<std::optional<ContaGuardada>> contaPorId(std::int64_t id);
+
+  // Tokens are kept only as their hash; `expira` in Unix seconds.
+  base::Vazio gravarToken(const std::string& hashToken, std::int64_t conta, std::int64_t expira);
+  struct TokenGuardado {
+    std::int64_t conta = 0;
+    std::int64_t expira = 0;
+  };
+  base::Resultado<std::optional<TokenGuardado>> token(const std::string& hashToken);
+  base::Vazio apagarToken(const std::string& hashToken);
+
+  base::Resultado<std::optional<DispositivoGuardado>> dispositivo(const std::string& id);
+  base::Resultado<std::vector<DispositivoGuardado>> dispositivosDe(std::int64_t dono);
+  base::Vazio vincular(const DispositivoGuardado& d);
+  base::Vazio desvincular(const std::string& id);
+  base::Vazio marcarVisto(const std::string& id, std::int64_t quando);
+
+ private:
+  explicit Banco(sqlite3* db) : db_(db) {}
+  base::Erro erro(const char* onde) const;
+
+  std::mutex mu_;
+  sqlite3* db_;
+};
+
+}  // namespace servidor

@@ -1,0 +1,40 @@
+#pragma once
+// The account service: one JSON request in, one JSON reply or one error text out.
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "banco.hpp"
+#include "base/erro.hpp"
+
+namespace servidor {
+
+class ServicoContas {
+ public:
+  // `online` tells whether an agent with that ID holds a live control connection now.
+  ServicoContas(Banco& banco, std::string site, std::chrono::seconds validade,
+                std::function<bool(const std::string&)> online);
+
+  // The reply's JSON, or an error whose text goes to the user as it is.
+  base::Resultado<std::string> atender(std::string_view pedido);
+
+ private:
+  struct Sessao {
+    std::int64_t conta = 0;
+    std::string email;
+  };
+  base::Resultado<std::string> entrarOuCriar(bool criar, const std::string& email, const std::string& login);
+  base::Resultado<Sessao> sessao(const std::string& token);
+  base::Resultado<std::string> resposta(const Sessao& s, const std::string& token, const std::string& segredo);
+
+  Banco& banco_;
+  std::string site_;
+  std::chrono::seconds validade_;
+  std::function<bool(const std::string&)> online_;
+};
+
+// Salted verifier of a login proof: hex SHA-256 of the salt bytes followed by the login text.
+std::string verificadorDe(const std::string& salHex, const std::string& login);
+
+}  // namespace servidor

@@ -1,0 +1,387 @@
+#include "servidor.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+
+#include "base/json.hpp"
+#include "base/log.hpp"
+#include "protocolo/mensagens.hpp"
+#include "protocolo/quadro.hpp"
+#include "seguranca/seguranca.hpp"
+
+namespace servidor {
+namespace {
+
+using namespace std::chrono_literals;
+using protocolo::Escrever;
+
+// Set-up frames are small; a stranger must not make us allocate 16 MiB per connection.
+constexpr std::uint32_t maxQuadroInicial = 64 * 1024;
+// Agents ping every 20 s; three missed pings end the control connection.
+constexpr auto silencioControle = 70s;
+// Bytes copied per step of the relay: the most either direction holds, whatever the reader's pace.
+constexpr std::size_t blocoRevezamento = 64 * 1024;
+// The relayed copy kept for tests stops growing here.
+constexpr std::size_t maxCopia = 64 * 1024 * 1024;
+
+rede::Instante daquiA(std::chrono::milliseconds d) { return rede::Relogio::now() + d; }
+
+base::Resultado<protocolo::Mensagem> lerLimitado(rede::Fluxo& f, std::uint32_t maximo) {
+  std::array<std::uint8_t, 5> cab{};
+  if (auto r = rede::lerCompleto(f, cab); !r) return base::falha(r.error());
+  std::uint32_t n = (std::uint32_t(cab[1]) << 24) | (std::uint32_t(cab[2]) << 16) | (std::uint32_t(cab[3]) << 8) |
+                    std::uint32_t(cab[4]);
+  if (n > maximo) return base::falha("mensagem grande demais");
+  protocolo::Mensagem m{cab[0], base::Bytes(n)};
+  if (n)
+    if (auto r = rede::lerCompleto(f, m.dados); !r)
+      return base::falha(r.error().e(base::TipoErro::Fim) ? base::Erro::fimInesperado() : r.error());
+  return m;
+}
+
+void erroPara(rede::Fluxo& f, const std::string& texto) { (void)Escrever(f, protocolo::TipoErro, base::visao(texto)); }
+
+std::string tokenNovo() {
+  auto d = seguranca::Desafio();
+  return seguranca::hex(base::Visao(d.data(), 16));
+}
+
+std::int64_t agoraUnix() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+bool idAceitavel(const std::string& id) {
+  if (id.empty() || id.size() > 64) return false;
+  for (unsigned char c : id)
+    if (c < 0x20 || c == 0x7f) return false;
+  return true;
+}
+
+}  // namespace
+
+Servidor::Servidor(Opcoes o, rede::IdentidadeTLS identidade, Banco& banco)
+    : o_(std::move(o)),
+      identidade_(std::move(identidade)),
+      banco_(banco),
+      contas_(banco, o_.site, o_.validade, [this](const std::string& id) { return online(id); }),
+      encontro_([this](const std::string& t) { return sessaoViva(t); }) {}
+
+Servidor::~Servidor() {
+  parar();
+  if (copiaFd_ >= 0) ::close(copiaFd_);
+}
+
+base::Vazio Servidor::iniciar() {
+  auto o = rede::ouvir(o_.endereco);
+  if (!o) return base::falha(o.error());
+  ouvinte_ = std::move(*o);
+  if (auto r = encontro_.iniciar(ouvinte_->porta()); !r) return base::falha(r.error());
+  if (!o_.copiaRevezamento.empty()) {
+    copiaFd_ = ::open(o_.copiaRevezamento.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (copiaFd_ < 0) return base::falha("open " + o_.copiaRevezamento + ": não consegui criar");
+  }
+  base::registrar("ouvindo em " + ouvinte_->endereco() + " (TCP e UDP)");
+  return {};
+}
+
+std::uint16_t Servidor::porta() const { return ouvinte_ ? ouvinte_->porta() : 0; }
+
+void Servidor::parar() {
+  {
+    std::lock_guard t(muConexoes_);
+    if (parando_.exchange(true)) return;
+  }
+  if (ouvinte_) ouvinte_->fechar();
+}
+
+void Servidor::recolher() {
+  std::vector<std::thread> prontas;
+  {
+    std::lock_guard t(muConexoes_);
+    for (auto n : terminadas_) {
+      auto it = threads_.find(n);
+      if (it != threads_.end()) {
+        prontas.push_back(std::move(it->second));
+        threads_.erase(it);
+      }
+    }
+    terminadas_.clear();
+  }
+  for (auto& t : prontas) t.join();
+}
+
+void Servidor::rodar() {
+  std::uint64_t contador = 0;
+  while (!parando_) {
+    auto c = ouvinte_->aceitar();
+    recolher();
+    if (!c) {
+      if (parando_ || c.error().e(base::TipoErro::Fechado)) break;
+      base::registrar("aceitar: " + c.error().texto);
+      std::this_thread::sleep_for(50ms);  // out of descriptors: give the others time to finish
+      continue;
+    }
+    std::lock_guard t(muConexoes_);
+    if (parando_) {
+      (void)(*c)->fechar();
+      break;
+    }
+    if (abertas_.size() >= static_cast<std::size_t>(o_.maxConexoes)) {
+      (void)(*c)->fechar();
+      base::registrar("conexão recusada: " + std::to_string(abertas_.size()) + " abertas");
+      continue;
+    }
+    auto n = ++contador;
+    abertas_[n] = c->get();
+    threads_[n] = std::thread(&Servidor::atender, this, n, std::move(*c));
+  }
+  {
+    std::lock_guard t(muConexoes_);
+    for (auto& [n, f] : abertas_) (void)f->fechar();
+  }
+  {
+    std::lock_guard t(muSessoes_);
+    for (auto& [tk, s] : sessoes_) s->cv.notify_all();
+  }
+  std::map<std::uint64_t, std::thread> todas;
+  {
+    std::lock_guard t(muConexoes_);
+    todas.swap(threads_);
+    terminadas_.clear();
+  }
+  for (auto& [n, t] : todas) t.join();
+  encontro_.parar();
+  base::registrar("servidor parado");
+}
+
+void Servidor::atender(std::uint64_t n, rede::FluxoPtr tcp) {
+  std::string remoto = tcp->enderecoRemoto();
+  (void)tcp->definirPrazo(daquiA(o_.espera));
+  auto tls = rede::servidorTLS(std::move(tcp), identidade_);
+  FluxoPtrC f;
+  if (tls) {
+    f = FluxoPtrC(std::move(*tls));
+    auto m = lerLimitado(*f, maxQuadroInicial);
+    if (!m) {
+      if (m.error().texto == "mensagem grande demais") erroPara(*f, m.error().texto);
+    } else {
+      switch (m->tipo) {
+        case protocolo::TipoOlaAgente: controle(f, std::move(m->dados)); break;
+        case protocolo::TipoOlaVisualizador: visualizador(f, std::move(m->dados)); break;
+        case protocolo::TipoEntrarSessao: perna(f, std::move(m->dados)); break;
+        case protocolo::TipoConta: conta(f, std::move(m->dados)); break;
+        default: erroPara(*f, "mensagem inesperada " + std::to_string(m->tipo)); break;
+      }
+    }
+    (void)f->fechar();
+  }
+  std::lock_guard t(muConexoes_);
+  abertas_.erase(n);
+  terminadas_.push_back(n);
+}
+
+bool Servidor::online(const std::string& id) {
+  std::lock_guard t(muAgentes_);
+  return agentes_.count(id) != 0;
+}
+
+bool Servidor::sessaoViva(const std::string& tokenBruto) {
+  std::string tk = seguranca::hex(base::visao(tokenBruto));
+  std::lock_guard t(muSessoes_);
+  return sessoes_.count(tk) != 0;
+}
+
+void Servidor::controle(FluxoPtrC f, base::Bytes ola) {
+  auto j = base::lerJson(base::texto(ola));
+  std::string id = j && j->is_object() ? base::textoDe(*j, "id") : "";
+  std::string segredo = j && j->is_object() ? base::textoDe(*j, "segredo") : "";
+  if (!idAceitavel(id)) return erroPara(*f, "olá do agente inválido");
+
+  auto novo = std::make_shared<Agente>();
+  novo->id = id;
+  novo->f = f;
+  if (!segredo.empty()) {
+    auto d = banco_.dispositivo(id);
+    if (d && *d) {
+      if (!seguranca::iguais(base::visao(segredo), base::visao((*d)->segredo)))
+        return erroPara(*f, "segredo do computador não confere");
+      novo->verificado = true;
+    }
+  }
+  std::shared_ptr<Agente> antigo;
+  {
+    std::lock_guard t(muAgentes_);
+    auto it = agentes_.find(id);
+    if (it != agentes_.end()) {
+      // A linked agent that proved its secret is not pushed aside by one that did not.
+      if (it->second->verificado && !novo->verificado) return erroPara(*f, "computador já conectado");
+      antigo = it->second;
+    }
+    agentes_[id] = novo;
+  }
+  if (antigo) (void)antigo->f->fechar();
+  {
+    std::lock_guard t(novo->muEscrita);
+    if (!Escrever(*f, protocolo::TipoOK, {})) {
+      std::lock_guard t2(muAgentes_);
+      if (agentes_[id] == novo) agentes_.erase(id);
+      return;
+    }
+  }
+  (void)banco_.marcarVisto(id, agoraUnix());
+  base::registrar("agente " + id + " conectado de " + f->enderecoRemoto());
+  (void)f->definirPrazoEscrita(rede::semPrazo);
+  for (;;) {
+    (void)f->definirPrazoLeitura(rede::Relogio::now() + silencioControle);
+    auto m = lerLimitado(*f, maxQuadroInicial);
+    if (!m) break;
+    if (m->tipo == protocolo::TipoPing) {
+      std::lock_guard t(novo->muEscrita);
+      if (!Escrever(*f, protocolo::TipoPong, {})) break;
+      (void)banco_.marcarVisto(id, agoraUnix());
+    }
+  }
+  {
+    std::lock_guard t(muAgentes_);
+    auto it = agentes_.find(id);
+    if (it != agentes_.end() && it->second == novo) agentes_.erase(it);
+  }
+  (void)banco_.marcarVisto(id, agoraUnix());
+  base::registrar("agente " + id + " desconectado");
+}
+
+void Servidor::visualizador(FluxoPtrC f, base::Bytes ola) {
+  std::string texto = base::texto(ola);
+  std::string id = texto.substr(0, texto.find('\n'));
+  if (!idAceitavel(id)) return erroPara(*f, "ID inválido");
+  std::shared_ptr<Agente> agente;
+  {
+    std::lock_guard t(muAgentes_);
+    auto it = agentes_.find(id);
+    if (it != agentes_.end()) agente = it->second;
+  }
+  if (!agente) return erroPara(*f, "o computador " + id + " não está conectado ao servidor");
+
+  auto s = std::make_shared<Sessao>();
+  s->token = tokenNovo();
+  s->visualizador = f;
+  {
+    std::lock_guard t(muSessoes_);
+    sessoes_[s->token] = s;
+  }
+  struct Limpa {
+    Servidor* sv;
+    std::string tk;
+    ~Limpa() {
+      std::lock_guard t(sv->muSessoes_);
+      sv->sessoes_.erase(tk);
+    }
+  } limpa{this, s->token};
+
+  {
+    std::lock_guard t(agente->muEscrita);
+    if (!Escrever(*agente->f, protocolo::TipoAbrirSessao, base::visao(s->token)))
+      return erroPara(*f, "o computador " + id + " não respondeu");
+  }
+  if (!Escrever(*f, protocolo::TipoOK, base::visao(o_.tokenVazio ? std::string() : s->token))) return;
+
+  std::uint8_t decisao = 0;
+  if (!o_.tokenVazio) {
+    (void)f->definirPrazo(daquiA(o_.espera));
+    auto m = lerLimitado(*f, maxQuadroInicial);
+    if (!m) return;
+    if (m->tipo != protocolo::TipoCaminho || m->dados.size() != 1 || m->dados[0] > 1)
+      return erroPara(*f, "decisão de caminho inválida");
+    decisao = m->dados[0];
+  }
+
+  FluxoPtrC p;
+  {
+    std::unique_lock t(s->mu);
+    auto limite = rede::Relogio::now() + o_.espera;
+    while (!s->perna && !parando_ && rede::Relogio::now() < limite) s->cv.wait_for(t, 100ms);
+    p = s->perna;
+    if (!p) {
+      s->acabou = true;
+      s->cv.notify_all();
+    }
+  }
+  if (!p) {
+    base::registrar("sessão com " + id + ": o computador não abriu a perna");
+    return;
+  }
+  std::uint8_t d[1] = {decisao};
+  bool enviado = bool(Escrever(*p, protocolo::TipoCaminho, base::Visao(d, 1)));
+  if (decisao == 1 || !enviado) {
+    (void)p->fechar();
+    std::lock_guard t(s->mu);
+    s->acabou = true;
+    s->cv.notify_all();
+    if (enviado) base::registrar("sessão com " + id + ": caminho direto");
+    return;
+  }
+  (void)f->definirPrazo(rede::semPrazo);
+  (void)p->definirPrazo(rede::semPrazo);
+  {
+    std::lock_guard t(s->mu);
+    s->revezar = true;
+    s->cv.notify_all();
+  }
+  base::registrar("sessão com " + id + ": pelo servidor");
+  copiar(*f, *p, true);
+  (void)f->fechar();
+  (void)p->fechar();
+  base::registrar("sessão com " + id + " terminada");
+}
+
+void Servidor::perna(FluxoPtrC f, base::Bytes token) {
+  std::shared_ptr<Sessao> s;
+  {
+    std::lock_guard t(muSessoes_);
+    auto it = sessoes_.find(base::texto(token));
+    if (it != sessoes_.end()) s = it->second;
+  }
+  if (!s) return erroPara(*f, "sessão desconhecida");
+  std::unique_lock t(s->mu);
+  if (s->perna || s->acabou) return erroPara(*f, "sessão já atendida");
+  s->perna = f;
+  s->cv.notify_all();
+  // The viewer's decision may take its whole wait plus the wait for this leg.
+  auto limite = rede::Relogio::now() + 3 * o_.espera;
+  while (!s->revezar && !s->acabou && !parando_ && rede::Relogio::now() < limite) s->cv.wait_for(t, 100ms);
+  bool revezar = s->revezar;
+  auto v = s->visualizador;
+  t.unlock();
+  if (!revezar) return;
+  copiar(*f, *v, true);
+  (void)v->fechar();
+  (void)f->fechar();
+}
+
+void Servidor::copiar(rede::Fluxo& de, rede::Fluxo& para, bool gravar) {
+  std::vector<std::uint8_t> buf(blocoRevezamento);
+  std::size_t copiados = 0;
+  for (;;) {
+    auto n = de.ler(buf);
+    if (!n || *n == 0) return;
+    if (gravar && copiaFd_ >= 0) {
+      std::lock_guard t(muCopia_);
+      if (copiados < maxCopia) {
+        (void)!::write(copiaFd_, buf.data(), *n);
+        copiados += *n;
+      }
+    }
+    // A blocking write: a slow reader holds this direction back instead of making us buffer.
+    if (!para.escrever(base::Visao(buf.data(), *n))) return;
+  }
+}
+
+void Servidor::conta(FluxoPtrC f, base::Bytes pedido) {
+  auto r = contas_.atender(base::texto(pedido));
+  if (r)
+    (void)Escrever(*f, protocolo::TipoOK, base::visao(*r));
+  else
+    erroPara(*f, r.error().texto);
+}
+
+}  // namespace servidor

@@ -1,0 +1,93 @@
+#pragma once
+// The server: one TLS endpoint for agents' control connections, viewers' hellos, agents' session
+// legs and account requests; the relay between a viewer and an agent; the UDP rendezvous.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "banco.hpp"
+#include "contas.hpp"
+#include "encontro.hpp"
+#include "rede/tcp.hpp"
+#include "rede/tls.hpp"
+
+namespace servidor {
+
+struct Opcoes {
+  std::string endereco = "0.0.0.0:7070";
+  std::string site;
+  std::chrono::seconds validade{720 * 3600};
+  bool tokenVazio = false;
+  int maxConexoes = 512;
+  std::chrono::milliseconds espera{30000};  // for the first frame and every set-up step
+  std::string copiaRevezamento;             // test aid: the relayed bytes viewer to agent go here too
+};
+
+class Servidor {
+ public:
+  Servidor(Opcoes o, rede::IdentidadeTLS identidade, Banco& banco);
+  ~Servidor();
+  base::Vazio iniciar();
+  std::uint16_t porta() const;
+  // Accepts until parar(); then closes every connection and waits for every thread.
+  void rodar();
+  void parar();
+
+ private:
+  using FluxoPtrC = std::shared_ptr<rede::Fluxo>;
+  struct Agente {
+    std::string id;
+    FluxoPtrC f;
+    std::mutex muEscrita;  // the control connection has two writers: pongs and session openings
+    bool verificado = false;
+  };
+  struct Sessao {
+    std::string token;
+    std::mutex mu;
+    std::condition_variable cv;
+    FluxoPtrC visualizador, perna;
+    bool revezar = false, acabou = false;
+  };
+
+  void atender(std::uint64_t n, rede::FluxoPtr tcp);
+  void controle(FluxoPtrC f, base::Bytes ola);
+  void visualizador(FluxoPtrC f, base::Bytes ola);
+  void perna(FluxoPtrC f, base::Bytes token);
+  void conta(FluxoPtrC f, base::Bytes pedido);
+  void copiar(rede::Fluxo& de, rede::Fluxo& para, bool gravar);
+  bool online(const std::string& id);
+  bool sessaoViva(const std::string& tokenBruto);
+  void recolher();
+
+  Opcoes o_;
+  rede::IdentidadeTLS identidade_;
+  Banco& banco_;
+  ServicoContas contas_;
+  Encontro encontro_;
+  std::unique_ptr<rede::Ouvinte> ouvinte_;
+  std::atomic<bool> parando_{false};
+
+  std::mutex muConexoes_;  // alone: never held while another lock is taken
+  std::condition_variable cvConexoes_;
+  std::map<std::uint64_t, rede::Fluxo*> abertas_;  // the TCP beneath each live connection
+  std::map<std::uint64_t, std::thread> threads_;
+  std::vector<std::uint64_t> terminadas_;
+
+  std::mutex muAgentes_;
+  std::map<std::string, std::shared_ptr<Agente>> agentes_;
+
+  std::mutex muSessoes_;
+  std::map<std::string, std::shared_ptr<Sessao>> sessoes_;  // by token text
+
+  std::mutex muCopia_;
+  int copiaFd_ = -1;
+};
+
+}  // namespace servidor
