@@ -1,0 +1,193 @@
+#include "rede/socket.hpp"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "rede/errno.hpp"
+
+namespace rede::interno {
+
+std::string textoEndereco(const void* p, unsigned tamanho) {
+  const auto* sa = static_cast<const sockaddr*>(p);
+  char ip[INET6_ADDRSTRLEN] = {};
+  if (sa->sa_family == AF_INET && tamanho >= sizeof(sockaddr_in)) {
+    const auto* s4 = static_cast<const sockaddr_in*>(p);
+    inet_ntop(AF_INET, &s4->sin_addr, ip, sizeof ip);
+    return std::string(ip) + ":" + std::to_string(ntohs(s4->sin_port));
+  }
+  if (sa->sa_family == AF_INET6 && tamanho >= sizeof(sockaddr_in6)) {
+    const auto* s6 = static_cast<const sockaddr_in6*>(p);
+    inet_ntop(AF_INET6, &s6->sin6_addr, ip, sizeof ip);
+    return "[" + std::string(ip) + "]:" + std::to_string(ntohs(s6->sin6_port));
+  }
+  return {};
+}
+
+int msAte(Instante t) {
+  if (t == semPrazo) return -1;
+  auto falta = t - Relogio::now();
+  if (falta <= Relogio::duration::zero()) return 0;
+  auto ms = std::chrono::ceil<std::chrono::milliseconds>(falta).count();
+  return ms > 1'000'000'000 ? 1'000'000'000 : static_cast<int>(ms);
+}
+
+namespace {
+
+std::string enderecoDe(int fd, bool remoto) {
+  sockaddr_storage ss{};
+  socklen_t n = sizeof ss;
+  int r = remoto ? getpeername(fd, reinterpret_cast<sockaddr*>(&ss), &n)
+                 : getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &n);
+  if (r != 0) return {};
+  return textoEndereco(&ss, n);
+}
+
+void sinalizar(int ev) {
+  std::uint64_t um = 1;
+  [[maybe_unused]] auto r = ::write(ev, &um, sizeof um);
+}
+
+class FluxoSocket final : public Fluxo {
+ public:
+  FluxoSocket(int fd, std::string rede)
+      : fd_(fd),
+        evLer_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+        evEscrever_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+        rede_(std::move(rede)),
+        local_(enderecoDe(fd, false)),
+        remoto_(enderecoDe(fd, true)) {
+    int fl = fcntl(fd_, F_GETFL);
+    if (fl >= 0) fcntl(fd_, F_SETFL, fl | O_NONBLOCK);
+  }
+  ~FluxoSocket() override {
+    // The descriptors live as long as the object, so a thread still polling after fechar()
+    // never meets a number the system has handed to someone else.
+    ::close(fd_);
+    if (evLer_ >= 0) ::close(evLer_);
+    if (evEscrever_ >= 0) ::close(evEscrever_);
+  }
+
+  base::Resultado<std::size_t> ler(std::span<std::uint8_t> destino) override {
+    if (destino.empty()) return std::size_t{0};
+    for (;;) {
+      if (fechado_.load()) return base::falha(base::Erro::fechado());
+      Instante prazo = lerPrazo(prazoLer_);
+      if (prazo != semPrazo && Relogio::now() >= prazo) return base::falha(erroPrazo("read"));
+      ssize_t n = ::recv(fd_, destino.data(), destino.size(), MSG_DONTWAIT);
+      if (n > 0) return static_cast<std::size_t>(n);
+      if (n == 0) {
+        if (fechado_.load()) return base::falha(base::Erro::fechado());
+        return base::falha(base::Erro::fim());
+      }
+      int e = errno;
+      if (e == EINTR) continue;
+      if (e == EAGAIN || e == EWOULDBLOCK) {
+        aguardar(POLLIN, evLer_, prazo);
+        continue;
+      }
+      if (fechado_.load()) return base::falha(base::Erro::fechado());
+      return base::falha(erroOp("read", e));
+    }
+  }
+
+  base::Resultado<std::size_t> escrever(base::Visao dados) override {
+    std::size_t total = 0;
+    while (total < dados.size()) {
+      if (fechado_.load()) return base::falha(base::Erro::fechado());
+      Instante prazo = lerPrazo(prazoEscrever_);
+      if (prazo != semPrazo && Relogio::now() >= prazo) return base::falha(erroPrazo("write"));
+      ssize_t n = ::send(fd_, dados.data() + total, dados.size() - total, MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n >= 0) {
+        total += static_cast<std::size_t>(n);
+        continue;
+      }
+      int e = errno;
+      if (e == EINTR) continue;
+      if (e == EAGAIN || e == EWOULDBLOCK) {
+        aguardar(POLLOUT, evEscrever_, prazo);
+        continue;
+      }
+      if (fechado_.load()) return base::falha(base::Erro::fechado());
+      return base::falha(erroOp("write", e));
+    }
+    return total;
+  }
+
+  base::Vazio fechar() override {
+    if (fechado_.exchange(true)) return {};
+    // shutdown wakes a thread blocked in poll on the socket and tells the peer; the eventfds
+    // cover a thread that is between its check of the flag and its poll.
+    ::shutdown(fd_, SHUT_RDWR);
+    sinalizar(evLer_);
+    sinalizar(evEscrever_);
+    return {};
+  }
+
+  base::Vazio definirPrazo(Instante t) override {
+    guardar(prazoLer_, t);
+    guardar(prazoEscrever_, t);
+    sinalizar(evLer_);
+    sinalizar(evEscrever_);
+    return {};
+  }
+  base::Vazio definirPrazoLeitura(Instante t) override {
+    guardar(prazoLer_, t);
+    sinalizar(evLer_);
+    return {};
+  }
+  base::Vazio definirPrazoEscrita(Instante t) override {
+    guardar(prazoEscrever_, t);
+    sinalizar(evEscrever_);
+    return {};
+  }
+  std::string enderecoLocal() const override { return local_; }
+  std::string enderecoRemoto() const override { return remoto_; }
+
+ private:
+  using Rep = Instante::rep;
+  static Instante lerPrazo(const std::atomic<Rep>& a) { return Instante(Instante::duration(a.load())); }
+  static void guardar(std::atomic<Rep>& a, Instante t) { a.store(t.time_since_epoch().count()); }
+
+  // Waits until the socket is ready, the deadline passes, or someone moves the deadline or
+  // closes the stream (the eventfd); the caller's loop then looks again.
+  void aguardar(short evento, int ev, Instante prazo) {
+    pollfd pf[2] = {{fd_, evento, 0}, {ev, POLLIN, 0}};
+    int r = ::poll(pf, ev >= 0 ? 2 : 1, msAte(prazo));
+    if (r > 0 && ev >= 0 && (pf[1].revents & POLLIN)) {
+      std::uint64_t v;
+      [[maybe_unused]] auto n = ::read(ev, &v, sizeof v);
+    }
+  }
+
+  base::Erro erroPrazo(const char* op) const {
+    return {base::TipoErro::Prazo, std::string(op) + " " + rede_ + " " + local_ + "->" + remoto_ + ": i/o timeout"};
+  }
+  base::Erro erroOp(const char* op, int e) const {
+    return base::Erro(std::string(op) + " " + rede_ + " " + local_ + "->" + remoto_ + ": " + textoErrno(e));
+  }
+
+  int fd_;
+  int evLer_;
+  int evEscrever_;
+  std::string rede_;
+  std::string local_;
+  std::string remoto_;
+  std::atomic<bool> fechado_{false};
+  std::atomic<Rep> prazoLer_{0};
+  std::atomic<Rep> prazoEscrever_{0};
+};
+
+}  // namespace
+
+FluxoPtr fluxoDeSocket(int fd, std::string rede) { return std::make_unique<FluxoSocket>(fd, std::move(rede)); }
+
+}  // namespace rede::interno

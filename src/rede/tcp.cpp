@@ -1,0 +1,266 @@
+#include "rede/tcp.hpp"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cctype>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "rede/errno.hpp"
+#include "rede/socket.hpp"
+
+namespace rede {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct LiberaAddrinfo {
+  void operator()(addrinfo* a) const { freeaddrinfo(a); }
+};
+using ListaEnderecos = std::unique_ptr<addrinfo, LiberaAddrinfo>;
+
+std::string minusculas(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+base::Erro erroDeResolucao(const std::string& host, const std::string& porta, int r) {
+  if (r == EAI_SERVICE) return base::Erro("lookup tcp/" + porta + ": unknown port");
+  if (r == EAI_NONAME || r == EAI_NODATA || r == EAI_ADDRFAMILY || r == EAI_FAIL)
+    return base::Erro("lookup " + host + ": no such host");
+  if (r == EAI_SYSTEM) return base::Erro("lookup " + host + ": " + interno::textoErrno(errno));
+  return base::Erro("lookup " + host + ": " + minusculas(gai_strerror(r)));
+}
+
+base::Resultado<ListaEnderecos> resolver(const std::string& host, const std::string& porta, bool passivo) {
+  if (!porta.empty() && std::all_of(porta.begin(), porta.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (porta.size() > 5 || std::stoi(porta) > 65535) return base::falha("address " + porta + ": invalid port");
+  }
+  // Names under "invalid" never exist; answering here keeps the answer the same with or
+  // without a reachable name server.
+  std::string baixo = minusculas(host);
+  if (baixo == "invalid" || baixo.ends_with(".invalid") || baixo.ends_with(".invalid."))
+    return base::falha("lookup " + host + ": no such host");
+  addrinfo dicas{};
+  dicas.ai_family = AF_UNSPEC;
+  dicas.ai_socktype = SOCK_STREAM;
+  dicas.ai_protocol = IPPROTO_TCP;
+  if (passivo) dicas.ai_flags |= AI_PASSIVE;
+  addrinfo* res = nullptr;
+  int r = getaddrinfo(host.empty() ? nullptr : host.c_str(), porta.empty() ? "0" : porta.c_str(), &dicas, &res);
+  if (r != 0) return base::falha(erroDeResolucao(host, porta, r));
+  if (!res) return base::falha("lookup " + host + ": no such host");
+  return ListaEnderecos(res);
+}
+
+class Descritor {
+ public:
+  explicit Descritor(int fd = -1) : fd_(fd) {}
+  ~Descritor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descritor(const Descritor&) = delete;
+  Descritor& operator=(const Descritor&) = delete;
+  int get() const { return fd_; }
+  int soltar() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+// One connection attempt, bounded by `prazo`.
+base::Resultado<FluxoPtr> tentar(const addrinfo* a, Instante prazo) {
+  std::string alvo = interno::textoEndereco(a->ai_addr, a->ai_addrlen);
+  auto erro = [&](const std::string& causa) { return base::Erro("dial tcp " + alvo + ": " + causa); };
+  Descritor s(::socket(a->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP));
+  if (s.get() < 0) return base::falha(erro("socket: " + interno::textoErrno(errno)));
+  int r = ::connect(s.get(), a->ai_addr, a->ai_addrlen);
+  if (r != 0 && errno != EINPROGRESS && errno != EINTR)
+    return base::falha(erro("connect: " + interno::textoErrno(errno)));
+  if (r != 0) {
+    for (;;) {
+      pollfd pf{s.get(), POLLOUT, 0};
+      int ms = interno::msAte(prazo);
+      int p = ::poll(&pf, 1, ms);
+      if (p < 0 && errno == EINTR) continue;
+      if (p == 0) {
+        if (Relogio::now() < prazo) continue;
+        return base::falha(base::Erro(base::TipoErro::Prazo, "dial tcp " + alvo + ": i/o timeout"));
+      }
+      break;
+    }
+    int soerr = 0;
+    socklen_t n = sizeof soerr;
+    if (getsockopt(s.get(), SOL_SOCKET, SO_ERROR, &soerr, &n) != 0) soerr = errno;
+    if (soerr != 0) return base::falha(erro("connect: " + interno::textoErrno(soerr)));
+  }
+  int um = 1;
+  setsockopt(s.get(), IPPROTO_TCP, TCP_NODELAY, &um, sizeof um);
+  return interno::fluxoDeSocket(s.soltar(), "tcp");
+}
+
+class OuvinteTCP final : public Ouvinte {
+ public:
+  OuvinteTCP(int fd, std::string endereco, std::uint16_t porta)
+      : fd_(fd), ev_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), endereco_(std::move(endereco)), porta_(porta) {}
+  ~OuvinteTCP() override {
+    ::close(fd_);
+    if (ev_ >= 0) ::close(ev_);
+  }
+
+  base::Resultado<FluxoPtr> aceitar() override {
+    for (;;) {
+      if (fechado_.load()) return base::falha(base::Erro::fechado());
+      int c = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (c >= 0) {
+        int um = 1;
+        setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &um, sizeof um);
+        return interno::fluxoDeSocket(c, "tcp");
+      }
+      int e = errno;
+      if (e == EINTR || e == ECONNABORTED) continue;
+      if (e == EAGAIN || e == EWOULDBLOCK) {
+        pollfd pf[2] = {{fd_, POLLIN, 0}, {ev_, POLLIN, 0}};
+        ::poll(pf, ev_ >= 0 ? 2 : 1, -1);
+        continue;
+      }
+      if (fechado_.load()) return base::falha(base::Erro::fechado());
+      return base::falha("accept tcp " + endereco_ + ": " + interno::textoErrno(e));
+    }
+  }
+
+  void fechar() override {
+    if (fechado_.exchange(true)) return;
+    // shutdown stops the listening at once (new dials are refused); the descriptor itself is
+    // closed with the object, so an accepting thread never polls a reused number.
+    ::shutdown(fd_, SHUT_RDWR);
+    std::uint64_t um = 1;
+    [[maybe_unused]] auto r = ::write(ev_, &um, sizeof um);
+  }
+
+  std::string endereco() const override { return endereco_; }
+  std::uint16_t porta() const override { return porta_; }
+
+ private:
+  int fd_;
+  int ev_;
+  std::string endereco_;
+  std::uint16_t porta_;
+  std::atomic<bool> fechado_{false};
+};
+
+}  // namespace
+
+base::Resultado<std::pair<std::string, std::string>> separarHostPorta(const std::string& hp) {
+  auto erro = [&](const char* porque) { return base::falha("address " + hp + ": " + porque); };
+  auto i = hp.rfind(':');
+  if (i == std::string::npos) return erro("missing port in address");
+  std::string host;
+  std::size_t j = 0, k = 0;
+  if (!hp.empty() && hp[0] == '[') {
+    auto fim = hp.find(']');
+    if (fim == std::string::npos) return erro("missing ']' in address");
+    if (fim + 1 == hp.size()) return erro("missing port in address");
+    if (fim + 1 != i) {
+      if (hp[fim + 1] == ':') return erro("too many colons in address");
+      return erro("missing port in address");
+    }
+    host = hp.substr(1, fim - 1);
+    j = 1;
+    k = fim + 1;
+  } else {
+    host = hp.substr(0, i);
+    if (host.find(':') != std::string::npos) return erro("too many colons in address");
+  }
+  if (hp.find('[', j) != std::string::npos) return erro("unexpected '[' in address");
+  if (hp.find(']', k) != std::string::npos) return erro("unexpected ']' in address");
+  return std::pair{host, hp.substr(i + 1)};
+}
+
+base::Resultado<FluxoPtr> discar(const std::string& endereco, std::chrono::milliseconds limite) {
+  const Instante fim = Relogio::now() + limite;
+  auto hp = separarHostPorta(endereco);
+  if (!hp) return base::falha(base::contexto("dial tcp: ", hp.error()));
+  auto lista = resolver(hp->first, hp->second, false);
+  if (!lista) return base::falha(base::contexto("dial tcp: ", lista.error()));
+
+  std::vector<const addrinfo*> alvos;
+  for (const addrinfo* a = lista->get(); a; a = a->ai_next) alvos.push_back(a);
+
+  std::optional<base::Erro> primeiro;
+  for (std::size_t i = 0; i < alvos.size(); ++i) {
+    // Each address gets its share of what is left, but not so little that a slow first one
+    // starves the others.
+    auto resta = fim - Relogio::now();
+    if (resta <= Relogio::duration::zero()) {
+      if (!primeiro)
+        primeiro = base::Erro(base::TipoErro::Prazo,
+                              "dial tcp " + interno::textoEndereco(alvos[i]->ai_addr, alvos[i]->ai_addrlen) +
+                                  ": i/o timeout");
+      break;
+    }
+    auto parte = resta / static_cast<long>(alvos.size() - i);
+    constexpr auto minimo = std::chrono::duration_cast<Relogio::duration>(2s);
+    if (parte < minimo) parte = std::min<Relogio::duration>(resta, minimo);
+    auto r = tentar(alvos[i], Relogio::now() + parte);
+    if (r) return r;
+    if (!primeiro) primeiro = r.error();
+  }
+  return base::falha(*primeiro);
+}
+
+base::Resultado<std::unique_ptr<Ouvinte>> ouvir(const std::string& endereco) {
+  auto hp = separarHostPorta(endereco);
+  if (!hp) return base::falha(base::contexto("listen tcp: ", hp.error()));
+  auto lista = resolver(hp->first, hp->second, true);
+  if (!lista) return base::falha(base::contexto("listen tcp: ", lista.error()));
+
+  // With no host, prefer one dual-stack socket, as the usual listeners do.
+  std::vector<const addrinfo*> alvos;
+  for (const addrinfo* a = lista->get(); a; a = a->ai_next) alvos.push_back(a);
+  if (hp->first.empty())
+    std::stable_partition(alvos.begin(), alvos.end(), [](const addrinfo* a) { return a->ai_family == AF_INET6; });
+
+  std::optional<base::Erro> primeiro;
+  for (const addrinfo* a : alvos) {
+    std::string alvo = interno::textoEndereco(a->ai_addr, a->ai_addrlen);
+    Descritor s(::socket(a->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP));
+    if (s.get() < 0) {
+      if (!primeiro) primeiro = base::Erro("listen tcp " + alvo + ": socket: " + interno::textoErrno(errno));
+      continue;
+    }
+    int um = 1, zero = 0;
+    setsockopt(s.get(), SOL_SOCKET, SO_REUSEADDR, &um, sizeof um);
+    if (a->ai_family == AF_INET6 && hp->first.empty())
+      setsockopt(s.get(), IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero);
+    if (::bind(s.get(), a->ai_addr, a->ai_addrlen) != 0) {
+      if (!primeiro) primeiro = base::Erro("listen tcp " + alvo + ": bind: " + interno::textoErrno(errno));
+      continue;
+    }
+    if (::listen(s.get(), SOMAXCONN) != 0) {
+      if (!primeiro) primeiro = base::Erro("listen tcp " + alvo + ": listen: " + interno::textoErrno(errno));
+      continue;
+    }
+    sockaddr_storage ss{};
+    socklen_t n = sizeof ss;
+    getsockname(s.get(), reinterpret_cast<sockaddr*>(&ss), &n);
+    std::uint16_t porta = ss.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port)
+                                                    : ntohs(reinterpret_cast<sockaddr_in*>(&ss)->sin_port);
+    std::string texto = interno::textoEndereco(&ss, n);
+    return std::unique_ptr<Ouvinte>(std::make_unique<OuvinteTCP>(s.soltar(), texto, porta));
+  }
+  return base::falha(*primeiro);
+}
+
+}  // namespace rede

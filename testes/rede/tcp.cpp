@@ -1,0 +1,237 @@
+#include "rede/tcp.hpp"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <future>
+#include <thread>
+
+#include "rede/par.hpp"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using base::TipoErro;
+
+TEST(SepararHostPorta, CasosValidosEInvalidos) {
+  struct Caso {
+    std::string entrada;
+    std::string host, porta, erro;
+  };
+  const Caso casos[] = {
+      {"localhost:7070", "localhost", "7070", ""},
+      {"127.0.0.1:0", "127.0.0.1", "0", ""},
+      {"[::1]:443", "::1", "443", ""},
+      {":80", "", "80", ""},
+      {"host:", "host", "", ""},
+      {"localhost", "", "", "address localhost: missing port in address"},
+      {"::1:80", "", "", "address ::1:80: too many colons in address"},
+      {"[::1]", "", "", "address [::1]: missing port in address"},
+      {"[::1:80", "", "", "address [::1:80: missing ']' in address"},
+      {"[::1]x:80", "", "", "address [::1]x:80: missing port in address"},
+      {"[::1]:80:90", "", "", "address [::1]:80:90: too many colons in address"},
+      {"a[b:80", "", "", "address a[b:80: unexpected '[' in address"},
+      {"a]b:80", "", "", "address a]b:80: unexpected ']' in address"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.entrada);
+    auto r = rede::separarHostPorta(c.entrada);
+    if (c.erro.empty()) {
+      ASSERT_TRUE(r) << r.error().texto;
+      EXPECT_EQ(r->first, c.host);
+      EXPECT_EQ(r->second, c.porta);
+    } else {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error().texto, c.erro);
+    }
+  }
+}
+
+// A loopback port that nobody listens on: one we held and let go.
+std::uint16_t portaFechada() {
+  auto o = rede::ouvir("127.0.0.1:0");
+  EXPECT_TRUE(o);
+  return (*o)->porta();
+}
+
+TEST(Discar, ErrosComOsTextosDaPlataforma) {
+  auto p = std::to_string(portaFechada());
+  struct Caso {
+    std::string endereco, texto;
+  };
+  const Caso casos[] = {
+      {"127.0.0.1:" + p, "dial tcp 127.0.0.1:" + p + ": connect: connection refused"},
+      {"nosuchhost.invalid:80", "dial tcp: lookup nosuchhost.invalid: no such host"},
+      {"127.0.0.1", "dial tcp: address 127.0.0.1: missing port in address"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.endereco);
+    auto r = rede::discar(c.endereco, 10s);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().texto, c.texto);
+    EXPECT_EQ(r.error().tipo, TipoErro::Outro);
+  }
+}
+
+// A listener whose accept queue is full drops further handshakes on the floor, so a dial
+// to it hangs until its limit.
+TEST(Discar, LimiteDeTempoDaPrazo) {
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(s, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t n = sizeof a;
+  ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), n), 0);
+  ASSERT_EQ(::listen(s, 0), 0);
+  ASSERT_EQ(::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n), 0);
+  std::string alvo = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+
+  std::vector<rede::FluxoPtr> enchendo;
+  base::Resultado<rede::FluxoPtr> r;
+  for (int i = 0; i < 8; ++i) {
+    r = rede::discar(alvo, 300ms);
+    if (!r) break;
+    enchendo.push_back(std::move(*r));
+  }
+  ::close(s);
+  ASSERT_FALSE(r) << "the accept queue never filled";
+  EXPECT_EQ(r.error().tipo, TipoErro::Prazo);
+  EXPECT_EQ(r.error().texto, "dial tcp " + alvo + ": i/o timeout");
+}
+
+// Both kinds of stream must behave alike: the TCP one and the in-process pair.
+struct Par {
+  rede::FluxoPtr a, b;
+};
+
+Par parTCP() {
+  auto o = rede::ouvir("127.0.0.1:0");
+  EXPECT_TRUE(o);
+  auto aceito = std::async(std::launch::async, [&] { return (*o)->aceitar(); });
+  auto c = rede::discar((*o)->endereco(), 10s);
+  EXPECT_TRUE(c);
+  auto s = aceito.get();
+  EXPECT_TRUE(s);
+  EXPECT_EQ((*c)->enderecoRemoto(), (*o)->endereco());
+  EXPECT_EQ((*c)->enderecoLocal(), (*s)->enderecoRemoto());
+  return {std::move(*c), std::move(*s)};
+}
+
+Par parLocal() {
+  auto [a, b] = rede::parDeFluxos();
+  return {std::move(a), std::move(b)};
+}
+
+class FluxoSocket : public ::testing::TestWithParam<Par (*)()> {};
+
+TEST_P(FluxoSocket, EcoEFimQuandoOParFecha) {
+  Par p = GetParam()();
+  ASSERT_TRUE(p.a->escrever(base::visao("ola")));
+  std::uint8_t buf[8];
+  ASSERT_TRUE(rede::lerCompleto(*p.b, std::span(buf, 3)));
+  EXPECT_EQ(base::texto(std::span(buf, 3)), "ola");
+  ASSERT_TRUE(p.a->fechar());
+  auto r = p.b->ler(buf);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().tipo, TipoErro::Fim);
+  EXPECT_EQ(r.error().texto, "EOF");
+}
+
+TEST_P(FluxoSocket, PrazoDeLeituraPassaENaoFicaPreso) {
+  Par p = GetParam()();
+  ASSERT_TRUE(p.b->definirPrazoLeitura(rede::Relogio::now() + 50ms));
+  std::uint8_t buf[8];
+  auto r = p.b->ler(buf);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().tipo, TipoErro::Prazo);
+  EXPECT_TRUE(r.error().texto.ends_with("i/o timeout")) << r.error().texto;
+  // A passed deadline keeps failing until it is moved; then the stream works again.
+  EXPECT_FALSE(p.b->ler(buf));
+  ASSERT_TRUE(p.b->definirPrazoLeitura(rede::semPrazo));
+  ASSERT_TRUE(p.a->escrever(base::visao("x")));
+  auto n = p.b->ler(buf);
+  ASSERT_TRUE(n) << n.error().texto;
+  EXPECT_EQ(*n, 1u);
+}
+
+TEST_P(FluxoSocket, PrazoDeEscritaComOParParado) {
+  Par p = GetParam()();
+  ASSERT_TRUE(p.a->definirPrazoEscrita(rede::Relogio::now() + 200ms));
+  base::Bytes bloco(1 << 20);
+  base::Resultado<std::size_t> r;
+  for (int i = 0; i < 256 && (r = p.a->escrever(bloco)); ++i) {
+  }
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().tipo, TipoErro::Prazo);
+}
+
+// Another thread wakes a blocked reader, by closing or by moving the deadline into the past.
+TEST_P(FluxoSocket, LeitorBloqueadoAcorda) {
+  struct Caso {
+    const char* nome;
+    void (*acao)(rede::Fluxo&);
+    TipoErro esperado;
+  };
+  const Caso casos[] = {
+      {"fechar", [](rede::Fluxo& f) { (void)f.fechar(); }, TipoErro::Fechado},
+      {"prazo", [](rede::Fluxo& f) { (void)f.definirPrazo(rede::Relogio::now()); }, TipoErro::Prazo},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Par p = GetParam()();
+    std::promise<void> comecou;
+    auto leitor = std::async(std::launch::async, [&] {
+      std::uint8_t buf[8];
+      comecou.set_value();
+      return p.b->ler(buf);
+    });
+    comecou.get_future().wait();
+    std::this_thread::sleep_for(20ms);  // usually blocked by now; either order must work
+    c.acao(*p.b);
+    ASSERT_EQ(leitor.wait_for(30s), std::future_status::ready);
+    auto r = leitor.get();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().tipo, c.esperado) << r.error().texto;
+    if (c.esperado == TipoErro::Fechado) {
+      EXPECT_EQ(r.error().texto, "use of closed network connection");
+      // Writes after close fail the same way; closing again is harmless.
+      auto w = p.b->escrever(base::visao("x"));
+      ASSERT_FALSE(w);
+      EXPECT_EQ(w.error().tipo, TipoErro::Fechado);
+      EXPECT_TRUE(p.b->fechar());
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tipos, FluxoSocket, ::testing::Values(&parTCP, &parLocal),
+                         [](const auto& i) { return i.index == 0 ? std::string("TCP") : std::string("Local"); });
+
+TEST(Ouvinte, FecharAcordaAceitarERecusaNovos) {
+  auto o = rede::ouvir("127.0.0.1:0");
+  ASSERT_TRUE(o);
+  std::string endereco = (*o)->endereco();
+  auto aceito = std::async(std::launch::async, [&] { return (*o)->aceitar(); });
+  std::this_thread::sleep_for(20ms);
+  (*o)->fechar();
+  ASSERT_EQ(aceito.wait_for(30s), std::future_status::ready);
+  auto r = aceito.get();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().tipo, TipoErro::Fechado);
+  auto d = rede::discar(endereco, 5s);
+  ASSERT_FALSE(d);
+  EXPECT_TRUE(d.error().texto.ends_with("connection refused")) << d.error().texto;
+}
+
+TEST(Ouvinte, EnderecoOcupado) {
+  auto o = rede::ouvir("127.0.0.1:0");
+  ASSERT_TRUE(o);
+  auto outro = rede::ouvir((*o)->endereco());
+  ASSERT_FALSE(outro);
+  EXPECT_EQ(outro.error().texto, "listen tcp " + (*o)->endereco() + ": bind: address already in use");
+}
+
+}  // namespace
