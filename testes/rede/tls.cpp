@@ -111,6 +111,164 @@ TEST(TLS, ErroDoGanchoPassaIntacto) {
   EXPECT_NE(f.get().texto, "dados chegaram");
 }
 
+// The server name of the ClientHello, when there is one.
+std::optional<std::string> nomeNoClientHello(const base::Bytes& r) {
+  // record (5) and handshake (4) headers, version (2), random (32)
+  std::size_t i = 5 + 4 + 2 + 32;
+  auto u8 = [&](std::size_t k) -> std::size_t { return k < r.size() ? r[k] : 0; };
+  auto u16 = [&](std::size_t k) { return (u8(k) << 8) | u8(k + 1); };
+  i += 1 + u8(i);   // session id
+  i += 2 + u16(i);  // cipher suites
+  i += 1 + u8(i);   // compression methods
+  std::size_t fim = i + 2 + u16(i);
+  for (i += 2; i + 4 <= fim && i + 4 <= r.size(); i += 4 + u16(i + 2)) {
+    if (u16(i) != 0) continue;
+    // server_name: list length (2), name type (1), name length (2), name
+    std::size_t n = u16(i + 7);
+    return std::string(r.begin() + static_cast<long>(i + 9), r.begin() + static_cast<long>(i + 9 + n));
+  }
+  return std::nullopt;
+}
+
+TEST(TLS, NomeDoServidorSoQuandoDado) {
+  struct Caso {
+    std::string nome;
+    std::optional<std::string> enviado;
+  };
+  const Caso casos[] = {{"", std::nullopt}, {"servidor.teste", "servidor.teste"}, {"127.0.0.1", std::nullopt}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    auto [a, b] = rede::parDeFluxos();
+    auto cliente = std::async(std::launch::async, [&, a = std::move(a)]() mutable {
+      rede::ConfigTLSCliente cfg;
+      cfg.nomeServidor = c.nome;
+      return rede::clienteTLS(std::move(a), cfg);
+    });
+    base::Bytes registro(5);
+    ASSERT_TRUE(rede::lerCompleto(*b, registro));
+    ASSERT_EQ(registro[0], 22);  // handshake record
+    registro.resize(5 + ((std::size_t{registro[3]} << 8) | registro[4]));
+    ASSERT_TRUE(rede::lerCompleto(*b, std::span(registro).subspan(5)));
+    (void)b->fechar();
+    EXPECT_FALSE(cliente.get());
+    EXPECT_EQ(nomeNoClientHello(registro), c.enviado);
+  }
+}
+
+// A server that never answers the handshake: the dial's one limit covers it.
+TEST(TLS, DiscarTLSRespeitaOLimiteNoApertoDeMaos) {
+  auto o = rede::ouvir("127.0.0.1:0");
+  ASSERT_TRUE(o);
+  auto c = rede::discarTLS((*o)->endereco(), {}, 300ms);
+  ASSERT_FALSE(c);
+  EXPECT_EQ(c.error().tipo, TipoErro::Prazo) << c.error().texto;
+}
+
+// Deterministic bytes for one direction of the exchange.
+class Gerador {
+ public:
+  explicit Gerador(std::uint64_t semente) : s_(semente | 1) {}
+  void encher(std::span<std::uint8_t> b) {
+    for (auto& x : b) {
+      s_ ^= s_ << 13;
+      s_ ^= s_ >> 7;
+      s_ ^= s_ << 17;
+      x = static_cast<std::uint8_t>(s_ >> 32);
+    }
+  }
+
+ private:
+  std::uint64_t s_;
+};
+
+struct Resumo {
+  std::string enviado, recebido;
+};
+
+std::string hex(const unsigned char* p, unsigned n) {
+  static const char* d = "0123456789abcdef";
+  std::string s;
+  for (unsigned i = 0; i < n; ++i) {
+    s += d[p[i] >> 4];
+    s += d[p[i] & 15];
+  }
+  return s;
+}
+
+class Sha256 {
+ public:
+  Sha256() : ctx_(EVP_MD_CTX_new()) { EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr); }
+  ~Sha256() { EVP_MD_CTX_free(ctx_); }
+  void mais(std::span<const std::uint8_t> b) { EVP_DigestUpdate(ctx_, b.data(), b.size()); }
+  std::string fim() {
+    unsigned char md[32];
+    unsigned n = 0;
+    EVP_DigestFinal_ex(ctx_, md, &n);
+    return hex(md, n);
+  }
+
+ private:
+  EVP_MD_CTX* ctx_;
+};
+
+// One thread writes `total` bytes in writes of varied sizes while this one reads `total`.
+Resumo trocar(rede::Fluxo& f, std::uint64_t semente, std::size_t total) {
+  std::string enviado;
+  std::thread escritor([&] {
+    const std::size_t tamanhos[] = {1, 700, 16384, 65537, 262144, 5};
+    Gerador g(semente);
+    Sha256 h;
+    base::Bytes buf(262144);
+    std::size_t feito = 0;
+    for (std::size_t i = 0; feito < total; ++i) {
+      std::size_t n = std::min(tamanhos[i % std::size(tamanhos)], total - feito);
+      auto b = std::span(buf).first(n);
+      g.encher(b);
+      h.mais(b);
+      if (!f.escrever(b)) break;
+      feito += n;
+    }
+    enviado = h.fim();
+  });
+  Sha256 h;
+  base::Bytes buf(100000);
+  std::size_t lido = 0;
+  while (lido < total) {
+    auto n = f.ler(std::span(buf).first(std::min(buf.size(), total - lido)));
+    if (!n) {
+      ADD_FAILURE() << "read: " << n.error().texto;
+      (void)f.fechar();  // frees the writer
+      break;
+    }
+    h.mais(std::span(buf).first(*n));
+    lido += *n;
+  }
+  escritor.join();
+  return {enviado, h.fim()};
+}
+
+TEST(TLS, TLSDentroDeTLSComLeitorEEscritorAoMesmoTempo) {
+  constexpr std::size_t total = 64u << 20;
+  std::promise<Resumo> doServidor;
+  ServidorTLS servidor([&](base::Resultado<std::unique_ptr<rede::FluxoTLS>> externo) {
+    if (!externo) return doServidor.set_value({});
+    auto interno = rede::servidorTLS(std::move(*externo), identidade());
+    if (!interno) return doServidor.set_value({});
+    doServidor.set_value(trocar(**interno, 2, total));
+  });
+  auto externo = rede::discarTLS(servidor.endereco(), {}, 30s);
+  ASSERT_TRUE(externo) << externo.error().texto;
+  auto interno = rede::clienteTLS(std::move(*externo), {});
+  ASSERT_TRUE(interno) << interno.error().texto;
+  EXPECT_EQ((*interno)->certificadoPar(), derDaIdentidade());
+  Resumo cliente = trocar(**interno, 1, total);
+  Resumo s = doServidor.get_future().get();
+  EXPECT_FALSE(cliente.enviado.empty());
+  EXPECT_EQ(cliente.enviado, s.recebido);
+  EXPECT_EQ(s.enviado, cliente.recebido);
+  EXPECT_NE(cliente.enviado, s.enviado);
+}
+
 TEST(TLS, PemInvalido) {
   auto d = rede::derDoCertificado("nada");
   ASSERT_FALSE(d);
