@@ -1,0 +1,156 @@
+#include "direto/conn.hpp"
+
+#include <array>
+
+namespace direto {
+
+void ampliar(rede::SocketUDP& s) { s.ampliar(buffersSocket); }
+
+Conn::Conn(std::unique_ptr<rede::SocketUDP> pc, rede::EnderecoUDP par, const TokenSessao& token,
+           const Relogio& relogio)
+    : pc_(std::move(pc)),
+      par_(std::move(par)),
+      token_(token),
+      relogio_(relogio),
+      envio_(*pc_, par_),
+      motor_(envio_, token_, relogio.agora()) {}
+
+std::unique_ptr<Conn> novaConn(std::unique_ptr<rede::SocketUDP> pc, rede::EnderecoUDP par, const TokenSessao& token,
+                               const Relogio& relogio, std::optional<std::pair<std::uint32_t, std::uint32_t>> inicio) {
+  ampliar(*pc);
+  std::unique_ptr<Conn> c(new Conn(std::move(pc), std::move(par), token, relogio));
+  if (inicio) c->motor_.comecarEm(inicio->first, inicio->second);
+  c->tReceber_ = std::thread([p = c.get()] { p->receber(); });
+  c->tVigiar_ = std::thread([p = c.get()] { p->vigiar(); });
+  return c;
+}
+
+Conn::~Conn() {
+  (void)fechar();
+  if (tReceber_.joinable()) tReceber_.join();
+  if (tVigiar_.joinable()) tVigiar_.join();
+}
+
+base::Resultado<std::size_t> Conn::ler(std::span<std::uint8_t> destino) {
+  if (destino.empty()) return std::size_t(0);
+  std::unique_lock lk(mu_);
+  for (;;) {
+    // What has arrived is always read out before the end is reported.
+    if (motor_.naoLidos() > 0) return motor_.ler(destino);
+    if (fechado_) return base::falha(*fechado_);
+    if (prazoLeitura_ != rede::semPrazo) {
+      if (relogio_.agora() >= prazoLeitura_) return base::falha(base::Erro::prazo());
+      relogio_.esperar(cond_, lk, prazoLeitura_);
+    } else {
+      cond_.wait(lk);
+    }
+  }
+}
+
+base::Resultado<std::size_t> Conn::escrever(base::Visao dados) {
+  if (dados.empty()) return std::size_t(0);
+  std::unique_lock lk(mu_);
+  std::size_t escrito = 0;
+  while (escrito < dados.size()) {
+    if (fechado_) return base::falha(*fechado_);
+    if (motor_.cheio()) {
+      cond_.wait(lk);
+      continue;
+    }
+    std::size_t k = std::min(dados.size() - escrito, maxDados);
+    motor_.enfileirar(dados.subspan(escrito, k), relogio_.agora());
+    escrito += k;
+  }
+  return escrito;
+}
+
+base::Vazio Conn::fechar() {
+  {
+    std::lock_guard lk(mu_);
+    // The peer may already have ended; it still hears that this side is gone.
+    if (!fechado_ || fechado_->e(base::TipoErro::Fim)) {
+      auto agora = relogio_.agora();
+      for (int i = 0; i < finsAoFechar; ++i) motor_.enviarPacote(PacoteFim, {}, agora);
+    }
+  }
+  encerrar(base::Erro::fechado());
+  return {};
+}
+
+void Conn::encerrar(const base::Erro& e) {
+  {
+    std::lock_guard lk(mu_);
+    if (!fechado_) fechado_ = e;
+    cond_.notify_all();
+    condVigia_.notify_all();
+  }
+  pc_->fechar();
+}
+
+base::Vazio Conn::definirPrazo(rede::Instante t) { return definirPrazoLeitura(t); }
+
+base::Vazio Conn::definirPrazoLeitura(rede::Instante t) {
+  std::lock_guard lk(mu_);
+  prazoLeitura_ = t;
+  // A reader waiting for the old deadline recomputes its wait.
+  cond_.notify_all();
+  return {};
+}
+
+base::Vazio Conn::definirPrazoEscrita(rede::Instante) { return {}; }
+
+std::string Conn::enderecoLocal() const { return pc_->enderecoLocal(); }
+std::string Conn::enderecoRemoto() const { return par_.texto(); }
+
+Estatisticas Conn::estatisticas() const {
+  std::lock_guard lk(mu_);
+  return motor_.estatisticas();
+}
+
+std::optional<base::Erro> Conn::terminal() const {
+  std::lock_guard lk(mu_);
+  return fechado_;
+}
+
+void Conn::receber() {
+  std::array<std::uint8_t, tamanhoBuffer> buf;
+  rede::EnderecoUDP de;
+  for (;;) {
+    auto n = pc_->receber(buf, de);
+    if (!n) {
+      encerrar(base::Erro(textoFechada));
+      return;
+    }
+    auto d = Ler(base::Visao(buf.data(), *n));
+    // Anything else is not from our peer and is no sign of its life.
+    if (!d || !mesmoToken(*d, token_) || !mesmoEndereco(de, par_)) continue;
+    std::lock_guard lk(mu_);
+    auto efeito = motor_.receber(d->tipo, d->corpo, relogio_.agora());
+    if (efeito.fim && !fechado_) {
+      fechado_ = base::Erro::fim();
+      condVigia_.notify_all();
+      cond_.notify_all();
+    } else if (efeito.legivel || efeito.espaco) {
+      cond_.notify_all();
+    }
+  }
+}
+
+void Conn::vigiar() {
+  std::unique_lock lk(mu_);
+  auto proximo = relogio_.agora() + periodoVigia;
+  for (;;) {
+    while (!fechado_ && relogio_.agora() < proximo) relogio_.esperar(condVigia_, lk, proximo);
+    if (fechado_) return;
+    auto agora = relogio_.agora();
+    Duracao silencio = motor_.vigiar(agora);
+    proximo = agora + periodoVigia;
+    if (silencio > semResposta) {
+      lk.unlock();
+      encerrar(base::Erro(textoCaiu));
+      return;
+    }
+  }
+}
+
+}  // namespace direto

@@ -1,0 +1,84 @@
+#pragma once
+// Conn: a reliable, ordered, congestion-controlled byte stream over one UDP socket and one peer.
+// It is a rede::Fluxo, so TLS runs over it as over TCP:
+//   ler = Read, escrever = Write, fechar = Close, definirPrazo* = SetDeadline/SetReadDeadline/
+//   SetWriteDeadline, enderecoRemoto = RemoteAddr, enderecoLocal = LocalAddr.
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "direto/datagrama.hpp"
+#include "direto/motor.hpp"
+#include "direto/relogio.hpp"
+#include "rede/udp.hpp"
+
+namespace direto {
+
+inline const std::string textoCaiu = "conexão direta caiu (sem resposta do outro lado)";
+inline const std::string textoFechada = "conexão direta fechada";
+
+// Asks for 4 MiB socket buffers each way; refusals are ignored.
+void ampliar(rede::SocketUDP& s);
+
+class Conn final : public rede::Fluxo {
+ public:
+  ~Conn() override;  // closes, then waits for its receive task and watchdog
+
+  base::Resultado<std::size_t> ler(std::span<std::uint8_t> destino) override;
+  base::Resultado<std::size_t> escrever(base::Visao dados) override;
+  base::Vazio fechar() override;
+  base::Vazio definirPrazo(rede::Instante t) override;
+  base::Vazio definirPrazoLeitura(rede::Instante t) override;
+  // Writes never time out: they only wait while the send-side limit holds.
+  base::Vazio definirPrazoEscrita(rede::Instante t) override;
+  std::string enderecoLocal() const override;
+  std::string enderecoRemoto() const override;
+
+  const rede::EnderecoUDP& par() const { return par_; }
+  Estatisticas estatisticas() const;
+  // The terminal error, if the connection has ended.
+  std::optional<base::Erro> terminal() const;
+
+ private:
+  friend std::unique_ptr<Conn> novaConn(std::unique_ptr<rede::SocketUDP>, rede::EnderecoUDP, const TokenSessao&,
+                                        const Relogio&, std::optional<std::pair<std::uint32_t, std::uint32_t>>);
+  class Envio final : public Saida {
+   public:
+    Envio(rede::SocketUDP& s, const rede::EnderecoUDP& par) : s_(s), par_(par) {}
+    void enviar(base::Visao d) override { (void)s_.enviar(d, par_); }
+
+   private:
+    rede::SocketUDP& s_;
+    const rede::EnderecoUDP& par_;
+  };
+
+  Conn(std::unique_ptr<rede::SocketUDP> pc, rede::EnderecoUDP par, const TokenSessao& token, const Relogio& relogio);
+  void receber();
+  void vigiar();
+  void encerrar(const base::Erro& e);
+
+  std::unique_ptr<rede::SocketUDP> pc_;
+  const rede::EnderecoUDP par_;
+  const TokenSessao token_;
+  const Relogio& relogio_;
+  Envio envio_;
+
+  mutable std::mutex mu_;
+  std::condition_variable cond_;       // readable data, room for writers, the end, deadlines
+  std::condition_variable condVigia_;  // wakes the watchdog early only to end it
+  std::optional<base::Erro> fechado_;
+  Motor motor_;
+  rede::Instante prazoLeitura_ = rede::semPrazo;
+
+  std::thread tReceber_, tVigiar_;
+};
+
+// A connection over `pc` to `par`; starts its receive task and its watchdog. `inicio` starts the
+// sequence numbers of both directions elsewhere than 0 (tests of the wrap).
+std::unique_ptr<Conn> novaConn(std::unique_ptr<rede::SocketUDP> pc, rede::EnderecoUDP par, const TokenSessao& token,
+                               const Relogio& relogio = relogioReal(),
+                               std::optional<std::pair<std::uint32_t, std::uint32_t>> inicio = std::nullopt);
+
+}  // namespace direto

@@ -1,0 +1,6 @@
+#pragma once
+// The direct path: the rendezvous (Encontrar) and the reliable datagram connection (Conn).
+#include "direto/conn.hpp"
+#include "direto/datagrama.hpp"
+#include "direto/encontrar.hpp"
+#include "direto/relogio.hpp"

@@ -1,0 +1,349 @@
+#include "rede/udp.hpp"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <shared_mutex>
+
+namespace rede {
+
+namespace {
+
+std::string textoErrno(int erro) { return std::strerror(erro); }
+
+bool ipv4Mapeado(const sockaddr_in6& s) { return IN6_IS_ADDR_V4MAPPED(&s.sin6_addr); }
+
+// Splits "host:porta" and "[v6]:porta" the way a dialler does.
+base::Resultado<std::pair<std::string, std::string>> separar(const std::string& e) {
+  auto faltaPorta = [&] { return base::falha("address " + e + ": missing port in address"); };
+  if (!e.empty() && e[0] == '[') {
+    auto fim = e.find(']');
+    if (fim == std::string::npos) return base::falha("address " + e + ": missing ']' in address");
+    if (fim + 1 >= e.size() || e[fim + 1] != ':') return faltaPorta();
+    return std::pair{e.substr(1, fim - 1), e.substr(fim + 2)};
+  }
+  auto dois = e.rfind(':');
+  if (dois == std::string::npos) return faltaPorta();
+  if (e.find(':') != dois) return base::falha("address " + e + ": too many colons in address");
+  return std::pair{e.substr(0, dois), e.substr(dois + 1)};
+}
+
+base::Resultado<std::uint16_t> lerPorta(const std::string& p) {
+  if (p.empty() || p.size() > 5) return base::falha("invalid port " + p);
+  unsigned v = 0;
+  for (char c : p) {
+    if (c < '0' || c > '9') return base::falha("invalid port " + p);
+    v = v * 10 + unsigned(c - '0');
+  }
+  if (v > 65535) return base::falha("invalid port " + p);
+  return std::uint16_t(v);
+}
+
+}  // namespace
+
+EnderecoUDP::EnderecoUDP(const sockaddr* sa, socklen_t n) {
+  if (sa == nullptr || n == 0 || n > socklen_t(sizeof ss_)) return;
+  if (sa->sa_family != AF_INET && sa->sa_family != AF_INET6) return;
+  std::memcpy(&ss_, sa, n);
+  tamanho_ = n;
+}
+
+base::Resultado<EnderecoUDP> EnderecoUDP::resolver(const std::string& hostPorta) {
+  auto partes = separar(hostPorta);
+  if (!partes) return base::falha(partes.error());
+  auto porta = lerPorta(partes->second);
+  if (!porta) return base::falha("address " + hostPorta + ": " + porta.error().texto);
+  std::string host = partes->first;
+  if (host.empty()) host = "0.0.0.0";  // ":port" means the local host, as for a listener
+  // Zones never travel in our address texts; a host with '%' is not one we resolve.
+  addrinfo dica{};
+  dica.ai_socktype = SOCK_DGRAM;
+  dica.ai_family = AF_UNSPEC;
+  dica.ai_flags = AI_NUMERICSERV;
+  addrinfo* lista = nullptr;
+  int r = ::getaddrinfo(host.c_str(), partes->second.c_str(), &dica, &lista);
+  if (r != 0 || lista == nullptr) return base::falha("lookup " + host + ": no such host");
+  // IPv4 first, as dialers usually prefer it.
+  const addrinfo* escolha = nullptr;
+  for (auto* a = lista; a; a = a->ai_next)
+    if (a->ai_family == AF_INET) { escolha = a; break; }
+  if (!escolha)
+    for (auto* a = lista; a; a = a->ai_next)
+      if (a->ai_family == AF_INET6) { escolha = a; break; }
+  EnderecoUDP e;
+  if (escolha) e = EnderecoUDP(escolha->ai_addr, escolha->ai_addrlen);
+  ::freeaddrinfo(lista);
+  if (e.vazio()) return base::falha("lookup " + host + ": no such host");
+  return e;
+}
+
+std::uint16_t EnderecoUDP::porta() const {
+  if (vazio()) return 0;
+  if (ss_.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in*>(&ss_)->sin_port);
+  return ntohs(reinterpret_cast<const sockaddr_in6*>(&ss_)->sin6_port);
+}
+
+std::string EnderecoUDP::texto() const {
+  if (vazio()) return "<nil>";
+  char buf[INET6_ADDRSTRLEN] = {};
+  if (ss_.ss_family == AF_INET) {
+    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&ss_)->sin_addr, buf, sizeof buf);
+    return std::string(buf) + ":" + std::to_string(porta());
+  }
+  const auto& s6 = *reinterpret_cast<const sockaddr_in6*>(&ss_);
+  if (ipv4Mapeado(s6)) {
+    ::inet_ntop(AF_INET, &s6.sin6_addr.s6_addr[12], buf, sizeof buf);
+    return std::string(buf) + ":" + std::to_string(porta());
+  }
+  ::inet_ntop(AF_INET6, &s6.sin6_addr, buf, sizeof buf);
+  return "[" + std::string(buf) + "]:" + std::to_string(porta());
+}
+
+namespace {
+// The IP as 16 bytes, IPv4 in its mapped form, so that both forms compare equal.
+std::array<std::uint8_t, 16> ip16(const sockaddr_storage& ss) {
+  std::array<std::uint8_t, 16> ip{};
+  if (ss.ss_family == AF_INET) {
+    ip[10] = ip[11] = 0xff;
+    std::memcpy(&ip[12], &reinterpret_cast<const sockaddr_in*>(&ss)->sin_addr, 4);
+  } else {
+    std::memcpy(ip.data(), &reinterpret_cast<const sockaddr_in6*>(&ss)->sin6_addr, 16);
+  }
+  return ip;
+}
+}  // namespace
+
+bool mesmoEndereco(const EnderecoUDP& a, const EnderecoUDP& b) {
+  if (a.vazio() || b.vazio()) return false;
+  if (a.porta() != b.porta()) return false;
+  return ip16(a.ss_) == ip16(b.ss_);
+}
+
+// The descriptor is closed only once no call is inside it, so that a receiver blocked in poll()
+// never wakes on a number the system has already handed to another file.
+struct SocketUDP::Estado {
+  int fd = -1;
+  int acordar = -1;  // eventfd, made readable by fechar() and never drained
+  int familia = AF_INET6;
+  std::atomic<bool> fechado{false};
+  std::atomic<Instante::rep> prazo{0};  // read deadline, ticks of the steady clock; 0: none
+  mutable std::shared_mutex uso;        // shared by calls in flight, exclusive to close
+};
+
+base::Resultado<std::unique_ptr<SocketUDP>> SocketUDP::abrir(std::uint16_t porta) {
+  auto e = std::make_unique<Estado>();
+  e->fd = ::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (e->fd >= 0) {
+    int nao = 0;
+    ::setsockopt(e->fd, IPPROTO_IPV6, IPV6_V6ONLY, &nao, sizeof nao);
+    sockaddr_in6 a{};
+    a.sin6_family = AF_INET6;
+    a.sin6_addr = in6addr_any;
+    a.sin6_port = htons(porta);
+    if (::bind(e->fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      int erro = errno;
+      ::close(e->fd);
+      return base::falha("listen udp [::]:" + std::to_string(porta) + ": bind: " + textoErrno(erro));
+    }
+  } else {
+    // No IPv6 on this host: an IPv4 socket does the same job for IPv4 peers.
+    e->familia = AF_INET;
+    e->fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (e->fd < 0) return base::falha("listen udp: socket: " + textoErrno(errno));
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    a.sin_port = htons(porta);
+    if (::bind(e->fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      int erro = errno;
+      ::close(e->fd);
+      return base::falha("listen udp 0.0.0.0:" + std::to_string(porta) + ": bind: " + textoErrno(erro));
+    }
+  }
+  e->acordar = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (e->acordar < 0) {
+    int erro = errno;
+    ::close(e->fd);
+    return base::falha("listen udp: eventfd: " + textoErrno(erro));
+  }
+  std::unique_ptr<SocketUDP> s(new SocketUDP());
+  s->e_ = std::move(e);
+  return s;
+}
+
+SocketUDP::~SocketUDP() {
+  if (!e_) return;
+  fechar();
+  if (e_->acordar >= 0) ::close(e_->acordar);
+}
+
+base::Resultado<std::size_t> SocketUDP::enviar(base::Visao dados, const EnderecoUDP& para) {
+  if (para.vazio()) return base::falha("write udp: missing address");
+  std::shared_lock uso(e_->uso);
+  if (e_->fd < 0) return base::falha(base::Erro::fechado());
+  sockaddr_storage destino{};
+  socklen_t n = para.tamanho();
+  std::memcpy(&destino, para.sa(), n);
+  if (e_->familia == AF_INET6 && destino.ss_family == AF_INET) {
+    const auto v4 = *reinterpret_cast<const sockaddr_in*>(&destino);
+    sockaddr_in6 m{};
+    m.sin6_family = AF_INET6;
+    m.sin6_port = v4.sin_port;
+    m.sin6_addr.s6_addr[10] = m.sin6_addr.s6_addr[11] = 0xff;
+    std::memcpy(&m.sin6_addr.s6_addr[12], &v4.sin_addr, 4);
+    std::memcpy(&destino, &m, sizeof m);
+    n = sizeof m;
+  } else if (e_->familia == AF_INET && destino.ss_family == AF_INET6) {
+    const auto v6 = *reinterpret_cast<const sockaddr_in6*>(&destino);
+    if (!ipv4Mapeado(v6)) return base::falha("write udp " + para.texto() + ": address family not supported");
+    sockaddr_in v4{};
+    v4.sin_family = AF_INET;
+    v4.sin_port = v6.sin6_port;
+    std::memcpy(&v4.sin_addr, &v6.sin6_addr.s6_addr[12], 4);
+    std::memcpy(&destino, &v4, sizeof v4);
+    n = sizeof v4;
+  }
+  for (;;) {
+    ssize_t r = ::sendto(e_->fd, dados.data(), dados.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&destino), n);
+    if (r >= 0) return std::size_t(r);
+    if (errno == EINTR) continue;
+    return base::falha("write udp " + para.texto() + ": " + textoErrno(errno));
+  }
+}
+
+base::Resultado<std::size_t> SocketUDP::receber(std::span<std::uint8_t> destino, EnderecoUDP& de) {
+  if (e_->fechado.load()) return base::falha(base::Erro::fechado());
+  std::shared_lock uso(e_->uso);
+  if (e_->fd < 0) return base::falha(base::Erro::fechado());
+  for (;;) {
+    if (e_->fechado.load()) return base::falha(base::Erro::fechado());
+    timespec espera{};
+    timespec* tempo = nullptr;
+    auto prazo = e_->prazo.load();
+    if (prazo != 0) {
+      auto falta = Instante(Instante::duration(prazo)) - Relogio::now();
+      if (falta <= Instante::duration::zero()) return base::falha(base::Erro::prazo());
+      auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(falta).count();
+      espera.tv_sec = ns / 1'000'000'000;
+      espera.tv_nsec = ns % 1'000'000'000;
+      tempo = &espera;
+    }
+    pollfd pf[2] = {{e_->fd, POLLIN, 0}, {e_->acordar, POLLIN, 0}};
+    int r = ::ppoll(pf, 2, tempo, nullptr);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return base::falha("read udp: poll: " + textoErrno(errno));
+    }
+    if (pf[1].revents != 0) return base::falha(base::Erro::fechado());
+    if (r == 0) continue;  // the deadline check above decides
+    sockaddr_storage origem{};
+    socklen_t n = sizeof origem;
+    ssize_t lidos = ::recvfrom(e_->fd, destino.data(), destino.size(), MSG_DONTWAIT | MSG_TRUNC,
+                               reinterpret_cast<sockaddr*>(&origem), &n);
+    if (lidos < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
+      // An unconnected socket can still surface an ICMP error from an earlier send; that is
+      // not a failure of this socket.
+      if (errno == ECONNREFUSED || errno == EHOSTUNREACH || errno == ENETUNREACH) continue;
+      return base::falha("read udp: " + textoErrno(errno));
+    }
+    de = EnderecoUDP(reinterpret_cast<sockaddr*>(&origem), n);
+    // A datagram longer than the buffer arrives cut to the buffer, as a datagram read does.
+    return std::min<std::size_t>(std::size_t(lidos), destino.size());
+  }
+}
+
+void SocketUDP::definirPrazoLeitura(Instante t) {
+  e_->prazo.store(t == semPrazo ? 0 : std::max<Instante::rep>(t.time_since_epoch().count(), 1));
+}
+
+void SocketUDP::fechar() {
+  if (e_->fechado.exchange(true)) return;
+  std::uint64_t um = 1;
+  [[maybe_unused]] auto r = ::write(e_->acordar, &um, sizeof um);
+  std::unique_lock uso(e_->uso);
+  if (e_->fd >= 0) {
+    ::close(e_->fd);
+    e_->fd = -1;
+  }
+}
+
+std::uint16_t SocketUDP::portaLocal() const {
+  std::shared_lock uso(e_->uso);
+  if (e_->fd < 0) return 0;
+  sockaddr_storage ss{};
+  socklen_t n = sizeof ss;
+  if (::getsockname(e_->fd, reinterpret_cast<sockaddr*>(&ss), &n) != 0) return 0;
+  return EnderecoUDP(reinterpret_cast<sockaddr*>(&ss), n).porta();
+}
+
+std::string SocketUDP::enderecoLocal() const {
+  std::shared_lock uso(e_->uso);
+  if (e_->fd < 0) return "";
+  sockaddr_storage ss{};
+  socklen_t n = sizeof ss;
+  if (::getsockname(e_->fd, reinterpret_cast<sockaddr*>(&ss), &n) != 0) return "";
+  return EnderecoUDP(reinterpret_cast<sockaddr*>(&ss), n).texto();
+}
+
+void SocketUDP::ampliar(int bytes) {
+  std::shared_lock uso(e_->uso);
+  if (e_->fd < 0) return;
+  ::setsockopt(e_->fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+  ::setsockopt(e_->fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+}
+
+base::Resultado<std::vector<EnderecoInterface>> enderecosDasInterfaces() {
+  ifaddrs* lista = nullptr;
+  if (::getifaddrs(&lista) != 0) return base::falha("route ip+net: " + textoErrno(errno));
+  // getifaddrs lists every interface's link entry first and then the addresses by family;
+  // regroup them by interface, in the order the interfaces first appear.
+  std::vector<std::string> ordem;
+  std::vector<std::vector<EnderecoInterface>> porInterface;
+  auto indice = [&](const std::string& nome) {
+    for (std::size_t i = 0; i < ordem.size(); ++i)
+      if (ordem[i] == nome) return i;
+    ordem.push_back(nome);
+    porInterface.emplace_back();
+    return ordem.size() - 1;
+  };
+  for (auto* a = lista; a; a = a->ifa_next) {
+    if (a->ifa_name == nullptr) continue;
+    auto i = indice(a->ifa_name);
+    if (!(a->ifa_flags & IFF_UP) || a->ifa_addr == nullptr) continue;
+    int fam = a->ifa_addr->sa_family;
+    if (fam != AF_INET && fam != AF_INET6) continue;
+    EnderecoInterface e;
+    e.interface = a->ifa_name;
+    e.ipv6 = fam == AF_INET6;
+    e.loopback = (a->ifa_flags & IFF_LOOPBACK) != 0;
+    e.comMascara = a->ifa_netmask != nullptr;
+    char buf[INET6_ADDRSTRLEN] = {};
+    if (fam == AF_INET)
+      ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr, buf, sizeof buf);
+    else
+      ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a->ifa_addr)->sin6_addr, buf, sizeof buf);
+    e.ip = buf;
+    porInterface[i].push_back(std::move(e));
+  }
+  ::freeifaddrs(lista);
+  std::vector<EnderecoInterface> saida;
+  for (auto& v : porInterface)
+    for (auto& e : v) saida.push_back(std::move(e));
+  return saida;
+}
+
+}  // namespace rede
