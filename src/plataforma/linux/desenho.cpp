@@ -1,0 +1,158 @@
+// Pictures and shapes on Cairo image surfaces.
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "plataforma/linux/desenho_cairo.hpp"
+
+namespace plataforma {
+
+// ---- Imagem ----
+
+Imagem::Imagem(std::unique_ptr<Nativa> n) : n_(std::move(n)) {}
+Imagem::Imagem(Imagem&&) noexcept = default;
+Imagem& Imagem::operator=(Imagem&&) noexcept = default;
+Imagem::~Imagem() = default;
+
+base::Resultado<Imagem> Imagem::criar(int largura, int altura) {
+  if (largura <= 0 || altura <= 0 || largura > ladoMaximoImagem || altura > ladoMaximoImagem) {
+    char texto[96];
+    std::snprintf(texto, sizeof texto, "tamanho de imagem inválido: %dx%d", largura, altura);
+    return base::falha(texto);
+  }
+  auto n = std::make_unique<Nativa>();
+  n->superficie = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, largura, altura);
+  if (cairo_surface_status(n->superficie) != CAIRO_STATUS_SUCCESS)
+    return base::falha(std::string("criar imagem: ") + cairo_status_to_string(cairo_surface_status(n->superficie)));
+  // Every row must be exactly 4 × largura bytes: callers and the brand decoder rely on it.
+  if (cairo_image_surface_get_stride(n->superficie) != 4 * largura)
+    return base::falha("criar imagem: passo inesperado");
+  return Imagem(std::move(n));
+}
+
+int Imagem::largura() const { return cairo_image_surface_get_width(n_->superficie); }
+int Imagem::altura() const { return cairo_image_surface_get_height(n_->superficie); }
+
+std::uint8_t* Imagem::pixels() {
+  cairo_surface_flush(n_->superficie);
+  return cairo_image_surface_get_data(n_->superficie);
+}
+
+const std::uint8_t* Imagem::pixels() const {
+  cairo_surface_flush(n_->superficie);
+  return cairo_image_surface_get_data(n_->superficie);
+}
+
+void Imagem::marcarAlterada() { cairo_surface_mark_dirty(n_->superficie); }
+
+std::uint32_t Imagem::pixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= largura() || y >= altura()) return 0;
+  const std::uint8_t* p = pixels() + static_cast<std::size_t>(y) * passo() + 4 * static_cast<std::size_t>(x);
+  return std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+}
+
+namespace {
+
+cairo_status_t escreverArquivo(void* arquivo, const unsigned char* dados, unsigned int tamanho) {
+  return std::fwrite(dados, 1, tamanho, static_cast<std::FILE*>(arquivo)) == tamanho ? CAIRO_STATUS_SUCCESS
+                                                                                      : CAIRO_STATUS_WRITE_ERROR;
+}
+
+std::string textoErrno(int e) {
+  std::string t = std::strerror(e);
+  if (!t.empty()) t[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(t[0])));
+  return t;
+}
+
+}  // namespace
+
+base::Vazio Imagem::salvarPNG(const std::string& caminho) const {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> arquivo(std::fopen(caminho.c_str(), "wb"), &std::fclose);
+  if (!arquivo) return base::falha("open " + caminho + ": " + textoErrno(errno));
+  cairo_surface_flush(n_->superficie);
+  cairo_status_t st = cairo_surface_write_to_png_stream(n_->superficie, escreverArquivo, arquivo.get());
+  if (st != CAIRO_STATUS_SUCCESS) return base::falha("write " + caminho + ": " + cairo_status_to_string(st));
+  if (std::fclose(arquivo.release()) != 0) return base::falha("write " + caminho + ": " + textoErrno(errno));
+  return {};
+}
+
+// ---- Contexto: everything but text ----
+
+Contexto::Contexto(Imagem& alvo) : alvo_(alvo), n_(std::make_unique<Nativa>()) {
+  n_->cr = cairo_create(alvo.nativa().superficie);
+  cairo_set_antialias(n_->cr, CAIRO_ANTIALIAS_GRAY);
+}
+
+Contexto::~Contexto() {
+  n_.reset();
+  // Whoever reads the pixels next must see everything this pass drew.
+  cairo_surface_flush(alvo_.nativa().superficie);
+}
+
+int Contexto::largura() const { return alvo_.largura(); }
+int Contexto::altura() const { return alvo_.altura(); }
+
+void Contexto::preencher(int x, int y, int w, int h, std::uint32_t cor) {
+  if (w <= 0 || h <= 0) return;
+  cairo_t* cr = n_->cr;
+  cairo_save(cr);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  definirCor(cr, cor);
+  cairo_rectangle(cr, x, y, w, h);
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
+void Contexto::retanguloArredondado(double x, double y, double w, double h, double raio, std::uint32_t cor) {
+  if (!(w > 0) || !(h > 0)) return;
+  cairo_t* cr = n_->cr;
+  cairo_new_path(cr);
+  if (raio > 0) {
+    // Four quarter circles, clockwise from the top-left; cairo adds the straight edges.
+    constexpr double q = M_PI / 2;
+    cairo_arc(cr, x + raio, y + raio, raio, 2 * q, 3 * q);
+    cairo_arc(cr, x + w - raio, y + raio, raio, 3 * q, 4 * q);
+    cairo_arc(cr, x + w - raio, y + h - raio, raio, 0, q);
+    cairo_arc(cr, x + raio, y + h - raio, raio, q, 2 * q);
+    cairo_close_path(cr);
+  } else {
+    cairo_rectangle(cr, x, y, w, h);
+  }
+  definirCor(cr, cor);
+  cairo_fill(cr);
+}
+
+void Contexto::elipse(double x, double y, double w, double h, std::uint32_t cor) {
+  if (!(w > 0) || !(h > 0)) return;
+  cairo_t* cr = n_->cr;
+  cairo_new_path(cr);
+  cairo_save(cr);
+  cairo_translate(cr, x + w / 2, y + h / 2);
+  cairo_scale(cr, w / 2, h / 2);
+  cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+  cairo_restore(cr);  // the path keeps the scaled shape; the fill must not be scaled
+  definirCor(cr, cor);
+  cairo_fill(cr);
+}
+
+void Contexto::imagem(const Imagem& img, double x, double y, double w, double h) {
+  if (!(w > 0) || !(h > 0)) return;
+  cairo_t* cr = n_->cr;
+  cairo_save(cr);
+  cairo_new_path(cr);
+  cairo_rectangle(cr, x, y, w, h);
+  cairo_clip(cr);
+  cairo_translate(cr, x, y);
+  cairo_scale(cr, w / img.largura(), h / img.altura());
+  cairo_set_source_surface(cr, img.nativa().superficie, 0, 0);
+  // GOOD filters over the source area when shrinking (a 560-pixel mark into 46 pixels),
+  // and PAD keeps an opaque picture's edges from fading into the background.
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  cairo_paint(cr);
+  cairo_restore(cr);
+}
+
+}  // namespace plataforma
