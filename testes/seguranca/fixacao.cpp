@@ -1,7 +1,7 @@
 // The server-pinning hook, fed fake certificate chains: any bytes serve as DER here.
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <stdexcept>
 
 #include "seguranca/seguranca.hpp"
 
@@ -46,6 +46,12 @@ TEST(ConfigCliente, PrimeiroContatoAprendeEAceita) {
 
 TEST(ConfigCliente, PrimeiroContatoSemRotinaAceita) {
   EXPECT_TRUE(ConfigCliente("", nullptr).verificar({certA}));
+}
+
+TEST(ConfigCliente, FalhaAoGuardarNaoDerrubaAConexao) {
+  // The hook runs inside the TLS library's callback: an exception there would end the process.
+  auto config = ConfigCliente("", [](const std::string&) { throw std::runtime_error("disco cheio"); });
+  EXPECT_TRUE(config.verificar({certA}));
 }
 
 TEST(ConfigCliente, MesmoCertificadoAceitoSemAprender) {
