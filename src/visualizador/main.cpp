@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "visualizador/entrada.hpp"
+
+int main(int argc, char** argv) { return visualizador::executar(argc, argv); }

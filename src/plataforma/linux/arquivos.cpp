@@ -1,0 +1,109 @@
+#include "plataforma/arquivos.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <random>
+
+namespace plataforma {
+namespace {
+
+base::Erro erroSistema(const std::string& op, const std::string& caminho, int codigo) {
+  return base::Erro(op + " " + caminho + ": " + std::strerror(codigo));
+}
+
+class Descritor {
+ public:
+  explicit Descritor(int fd) : fd_(fd) {}
+  ~Descritor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descritor(const Descritor&) = delete;
+  Descritor& operator=(const Descritor&) = delete;
+  int get() const { return fd_; }
+  int soltar() {
+    int f = fd_;
+    fd_ = -1;
+    return f;
+  }
+
+ private:
+  int fd_;
+};
+
+std::string pastaDe(const std::string& caminho) {
+  auto barra = caminho.find_last_of('/');
+  if (barra == std::string::npos) return ".";
+  return barra == 0 ? "/" : caminho.substr(0, barra);
+}
+
+}  // namespace
+
+base::Resultado<std::string> lerArquivo(const std::string& caminho, std::size_t limite) {
+  Descritor fd(::open(caminho.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return base::falha(erroSistema("open", caminho, errno));
+  std::string conteudo;
+  char bloco[4096];
+  for (;;) {
+    ssize_t n = ::read(fd.get(), bloco, sizeof bloco);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return base::falha(erroSistema("read", caminho, errno));
+    }
+    if (n == 0) break;
+    if (conteudo.size() + static_cast<std::size_t>(n) > limite)
+      return base::falha("read " + caminho + ": file too large");
+    conteudo.append(bloco, static_cast<std::size_t>(n));
+  }
+  return conteudo;
+}
+
+base::Vazio criarPastaPrivada(const std::string& pasta) {
+  if (pasta.empty()) return base::falha("mkdir: empty path");
+  struct stat st {};
+  if (::stat(pasta.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return {};
+    return base::falha(erroSistema("mkdir", pasta, ENOTDIR));
+  }
+  if (auto pai = pastaDe(pasta); pai != pasta && pai != "/" && pai != ".") {
+    if (auto r = criarPastaPrivada(pai); !r) return r;
+  }
+  if (::mkdir(pasta.c_str(), 0700) != 0 && errno != EEXIST)
+    return base::falha(erroSistema("mkdir", pasta, errno));
+  return {};
+}
+
+base::Vazio escreverPrivado(const std::string& caminho, std::string_view conteudo) {
+  if (caminho.empty()) return base::falha("open: empty path");
+  auto pasta = pastaDe(caminho);
+  if (auto r = criarPastaPrivada(pasta); !r) return r;
+
+  std::random_device aleatorio;
+  std::string temporario =
+      caminho + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(aleatorio());
+  Descritor fd(::open(temporario.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (fd.get() < 0) return base::falha(erroSistema("open", temporario, errno));
+  // The mode given to open() passes through the umask; make it exactly owner read and write.
+  ::fchmod(fd.get(), 0600);
+  auto desistir = [&](const char* op, int codigo) {
+    ::unlink(temporario.c_str());
+    return base::falha(erroSistema(op, caminho, codigo));
+  };
+  std::size_t feito = 0;
+  while (feito < conteudo.size()) {
+    ssize_t n = ::write(fd.get(), conteudo.data() + feito, conteudo.size() - feito);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return desistir("write", errno);
+    }
+    feito += static_cast<std::size_t>(n);
+  }
+  if (::close(fd.soltar()) != 0) return desistir("close", errno);
+  if (::rename(temporario.c_str(), caminho.c_str()) != 0) return desistir("rename", errno);
+  return {};
+}
+
+}  // namespace plataforma

@@ -1,0 +1,19 @@
+#include "plataforma/mensagem.hpp"
+
+#include <gtk/gtk.h>
+
+namespace plataforma {
+
+void erroJanela(const std::string& texto) {
+  if (!gtk_init_check(nullptr, nullptr)) return;
+  GtkWidget* caixa = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK,
+                                            "%s", texto.c_str());
+  gtk_window_set_title(GTK_WINDOW(caixa), "Tavel Quimora");
+  gtk_window_set_position(GTK_WINDOW(caixa), GTK_WIN_POS_CENTER);
+  gtk_dialog_run(GTK_DIALOG(caixa));
+  gtk_widget_destroy(caixa);
+  // Let the destroyed dialog leave the screen before the caller exits or goes on.
+  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+}
+
+}  // namespace plataforma

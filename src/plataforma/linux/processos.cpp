@@ -1,0 +1,58 @@
+#include "plataforma/processos.hpp"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <memory>
+#include <string>
+
+#include "plataforma/arquivos.hpp"
+
+namespace plataforma {
+namespace {
+
+bool iguaisSemCaixa(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+std::string_view nomeBase(std::string_view caminho) {
+  auto barra = caminho.find_last_of('/');
+  return barra == std::string_view::npos ? caminho : caminho.substr(barra + 1);
+}
+
+}  // namespace
+
+bool processoRodando(std::string_view nome) {
+  if (nome.empty()) return false;
+  std::unique_ptr<DIR, decltype(&closedir)> proc(opendir("/proc"), &closedir);
+  if (!proc) return false;
+  while (dirent* e = readdir(proc.get())) {
+    std::string_view pid = e->d_name;
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string_view::npos) continue;
+    const std::string pasta = "/proc/" + std::string(pid);
+    // comm holds at most 15 bytes of the name; the executable's link, where we may read it, has
+    // the whole name.
+    if (auto comm = lerArquivo(pasta + "/comm", 64)) {
+      std::string_view c = *comm;
+      if (!c.empty() && c.back() == '\n') c.remove_suffix(1);
+      if (iguaisSemCaixa(c, nome)) return true;
+    }
+    char alvo[4096];
+    ssize_t n = ::readlink((pasta + "/exe").c_str(), alvo, sizeof alvo - 1);
+    if (n > 0) {
+      std::string_view exe(alvo, static_cast<std::size_t>(n));
+      // A replaced executable reads "path (deleted)"; it still runs under that name.
+      constexpr std::string_view apagado = " (deleted)";
+      if (exe.ends_with(apagado)) exe.remove_suffix(apagado.size());
+      if (iguaisSemCaixa(nomeBase(exe), nome)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace plataforma

@@ -1,0 +1,165 @@
+// AES-256-GCM under a random per-user master key kept owner-only in the local data folder. The
+// working key is derived from the master key and the machine GUID, so a copy of both files
+// taken to another computer does not open; the entropy is authenticated, not encrypted.
+//
+// Blob: version byte, 12-byte nonce, ciphertext, 16-byte tag.
+#include "plataforma/selado.hpp"
+
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/kdf.h>
+#include <openssl/rand.h>
+#include <unistd.h>
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "plataforma/arquivos.hpp"
+#include "plataforma/maquina.hpp"
+#include "plataforma/pastas.hpp"
+
+namespace plataforma {
+namespace {
+
+constexpr std::uint8_t versaoSelo = 1;
+constexpr std::size_t tamanhoChave = 32;  // AES-256
+constexpr std::size_t tamanhoNonce = 12;  // GCM's natural nonce size
+constexpr std::size_t tamanhoTag = 16;
+constexpr std::size_t cabecalho = 1 + tamanhoNonce;
+constexpr std::string_view saltSelo = "TavelQuimora selado v1";
+
+using Chave = std::array<std::uint8_t, tamanhoChave>;
+
+// Wipes a key on every path out of scope.
+struct ChaveLimpa {
+  Chave k{};
+  ~ChaveLimpa() { OPENSSL_cleanse(k.data(), k.size()); }
+};
+
+using Ctx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+using KdfCtx = std::unique_ptr<EVP_KDF_CTX, decltype(&EVP_KDF_CTX_free)>;
+
+std::string pastaSelo() {
+  auto base = pastaDadosLocais();
+  return base.empty() ? std::string() : base + "/TavelQuimora";
+}
+
+// Reads the master key, creating it on first use. Two processes (or threads) creating it at
+// once both end up with the one that reached the disk first: a new key is linked into place,
+// which fails when the name already exists, and the key is always read back from the file.
+base::Vazio chaveMestra(Chave& chave) {
+  auto pasta = pastaSelo();
+  if (pasta.empty()) return base::falha("selado: pasta de dados locais desconhecida");
+  const std::string caminho = pasta + "/chave-mestra";
+
+  for (int tentativa = 0; tentativa < 3; ++tentativa) {
+    if (auto lido = lerArquivo(caminho, tamanhoChave + 1)) {
+      if (lido->size() != tamanhoChave) return base::falha("selado: chave mestra danificada em " + caminho);
+      std::copy(lido->begin(), lido->end(), chave.begin());
+      OPENSSL_cleanse(lido->data(), lido->size());
+      return {};
+    } else if (::access(caminho.c_str(), F_OK) == 0) {
+      return base::falha(lido.error());  // there, but not ours to read
+    }
+
+    ChaveLimpa nova;
+    if (RAND_bytes(nova.k.data(), static_cast<int>(nova.k.size())) != 1)
+      return base::falha("selado: sem fonte aleatória");
+    std::uint32_t sufixo = 0;
+    RAND_bytes(reinterpret_cast<unsigned char*>(&sufixo), sizeof sufixo);
+    const std::string temporario =
+        caminho + ".nova" + std::to_string(::getpid()) + "-" + std::to_string(sufixo);
+    std::string_view bytes(reinterpret_cast<const char*>(nova.k.data()), nova.k.size());
+    if (auto r = escreverPrivado(temporario, bytes); !r) return r;
+    // Whether or not this link wins, the next round reads whatever key is in place.
+    ::link(temporario.c_str(), caminho.c_str());
+    ::unlink(temporario.c_str());
+  }
+  return base::falha("selado: não foi possível criar a chave mestra em " + caminho);
+}
+
+base::Vazio chaveDeTrabalho(Chave& chave) {
+  ChaveLimpa mestra;
+  if (auto r = chaveMestra(mestra.k); !r) return r;
+  // The GUID goes in as stored, trimmed: the same computer always yields the same text.
+  std::string guid = guidMaquina();
+  auto ini = guid.find_first_not_of(" \t\r\n\v\f");
+  guid = ini == std::string::npos ? std::string() : guid.substr(ini, guid.find_last_not_of(" \t\r\n\v\f") - ini + 1);
+  std::string info = "TavelQuimora selado:" + guid;
+
+  std::unique_ptr<EVP_KDF, decltype(&EVP_KDF_free)> kdf(EVP_KDF_fetch(nullptr, "HKDF", nullptr), &EVP_KDF_free);
+  if (!kdf) return base::falha("selado: HKDF indisponível");
+  KdfCtx ctx(EVP_KDF_CTX_new(kdf.get()), &EVP_KDF_CTX_free);
+  if (!ctx) return base::falha("selado: HKDF indisponível");
+  char digest[] = "SHA256";
+  OSSL_PARAM params[] = {
+      OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
+      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, mestra.k.data(), mestra.k.size()),
+      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<char*>(saltSelo.data()),
+                                        saltSelo.size()),
+      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, info.data(), info.size()),
+      OSSL_PARAM_construct_end(),
+  };
+  if (EVP_KDF_derive(ctx.get(), chave.data(), chave.size(), params) != 1)
+    return base::falha("selado: falha ao derivar a chave");
+  return {};
+}
+
+// The version byte is authenticated with the entropy, so a blob relabelled to another version
+// does not open.
+base::Bytes dadosAssociados(base::Visao entropia) {
+  base::Bytes aad;
+  aad.reserve(1 + entropia.size());
+  aad.push_back(versaoSelo);
+  aad.insert(aad.end(), entropia.begin(), entropia.end());
+  return aad;
+}
+
+}  // namespace
+
+base::Resultado<base::Bytes> proteger(base::Visao dados, base::Visao entropia) {
+  ChaveLimpa chave;
+  if (auto r = chaveDeTrabalho(chave.k); !r) return base::falha(r.error());
+
+  base::Bytes selado(cabecalho + dados.size() + tamanhoTag);
+  selado[0] = versaoSelo;
+  if (RAND_bytes(selado.data() + 1, tamanhoNonce) != 1) return base::falha("selado: sem fonte aleatória");
+
+  Ctx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+  auto aad = dadosAssociados(entropia);
+  int n = 0;
+  if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, chave.k.data(), selado.data() + 1) != 1 ||
+      EVP_EncryptUpdate(ctx.get(), nullptr, &n, aad.data(), static_cast<int>(aad.size())) != 1 ||
+      EVP_EncryptUpdate(ctx.get(), selado.data() + cabecalho, &n, dados.data(), static_cast<int>(dados.size())) != 1 ||
+      EVP_EncryptFinal_ex(ctx.get(), selado.data() + cabecalho + n, &n) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, tamanhoTag,
+                          selado.data() + cabecalho + dados.size()) != 1)
+    return base::falha("selado: falha ao cifrar");
+  return selado;
+}
+
+base::Resultado<base::Bytes> abrir(base::Visao selado, base::Visao entropia) {
+  if (selado.size() < cabecalho + tamanhoTag) return base::falha("selado: dados curtos demais");
+  if (selado[0] != versaoSelo) return base::falha("selado: versão desconhecida");
+  ChaveLimpa chave;
+  if (auto r = chaveDeTrabalho(chave.k); !r) return base::falha(r.error());
+
+  const std::size_t tamanho = selado.size() - cabecalho - tamanhoTag;
+  base::Bytes dados(tamanho);
+  Ctx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+  auto aad = dadosAssociados(entropia);
+  base::Bytes tag(selado.end() - tamanhoTag, selado.end());
+  int n = 0;
+  if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, chave.k.data(), selado.data() + 1) != 1 ||
+      EVP_DecryptUpdate(ctx.get(), nullptr, &n, aad.data(), static_cast<int>(aad.size())) != 1 ||
+      EVP_DecryptUpdate(ctx.get(), dados.data(), &n, selado.data() + cabecalho, static_cast<int>(tamanho)) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, tamanhoTag, tag.data()) != 1 ||
+      EVP_DecryptFinal_ex(ctx.get(), dados.data() + n, &n) != 1) {
+    OPENSSL_cleanse(dados.data(), dados.size());
+    return base::falha("selado: os dados não abrem com esta chave");
+  }
+  return dados;
+}
+
+}  // namespace plataforma

@@ -1,0 +1,156 @@
+#include "plataforma/sistema.hpp"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <mutex>
+
+extern char** environ;
+
+namespace plataforma {
+namespace {
+
+std::string nomeDe(const std::string& variavel) { return variavel.substr(0, variavel.find('=')); }
+
+// This environment with `extra` laid over it.
+std::vector<std::string> ambienteCom(const std::vector<std::string>& extra) {
+  std::vector<std::string> r;
+  for (char** e = environ; e && *e; ++e) {
+    std::string v = *e;
+    bool substituida = false;
+    for (const auto& x : extra)
+      if (nomeDe(x) == nomeDe(v)) substituida = true;
+    if (!substituida) r.push_back(std::move(v));
+  }
+  r.insert(r.end(), extra.begin(), extra.end());
+  return r;
+}
+
+std::vector<char*> vetor(std::vector<std::string>& textos) {
+  std::vector<char*> v;
+  for (auto& t : textos) v.push_back(t.data());
+  v.push_back(nullptr);
+  return v;
+}
+
+struct Acoes {
+  posix_spawn_file_actions_t a;
+  Acoes() { posix_spawn_file_actions_init(&a); }
+  ~Acoes() { posix_spawn_file_actions_destroy(&a); }
+  Acoes(const Acoes&) = delete;
+  Acoes& operator=(const Acoes&) = delete;
+};
+
+base::Resultado<int> iniciar(const std::vector<std::string>& argumentos, const std::vector<std::string>& extra,
+                             const Acoes* acoes) {
+  if (argumentos.empty()) return base::falha("exec: no command");
+  std::vector<std::string> args = argumentos;
+  std::vector<std::string> amb = ambienteCom(extra);
+  auto argv = vetor(args);
+  auto envp = vetor(amb);
+  pid_t pid = -1;
+  int r = posix_spawnp(&pid, argv[0], acoes ? &acoes->a : nullptr, nullptr, argv.data(), envp.data());
+  if (r != 0) return base::falha("exec: \"" + argumentos[0] + "\": " + std::strerror(r));
+  return static_cast<int>(pid);
+}
+
+base::Resultado<int> aguardar(int pid) {
+  int st = 0;
+  while (::waitpid(pid, &st, 0) < 0) {
+    if (errno != EINTR) return base::falha(std::string("wait: ") + std::strerror(errno));
+  }
+  if (WIFEXITED(st)) return WEXITSTATUS(st);
+  if (WIFSIGNALED(st)) return 128 + WTERMSIG(st);
+  return -1;
+}
+
+}  // namespace
+
+base::Resultado<std::string> caminhoExecutavel() {
+  char caminho[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", caminho, sizeof caminho - 1);
+  if (n < 0) return base::falha(std::string("readlink /proc/self/exe: ") + std::strerror(errno));
+  return std::string(caminho, static_cast<std::size_t>(n));
+}
+
+std::string nomeComputador() {
+  char nome[HOST_NAME_MAX + 1] = {};
+  if (::gethostname(nome, sizeof nome - 1) != 0) return {};
+  return nome;
+}
+
+base::Vazio abrirPagina(const std::string& url) {
+  // The opener may run as long as the browser it starts, so nobody waits for it; openers
+  // started earlier are reaped here once they have ended, which keeps zombies to those still
+  // running.
+  static std::mutex mu;
+  static std::vector<int> abertos;
+  std::lock_guard trava(mu);
+  std::erase_if(abertos, [](int pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
+  auto pid = iniciar({"xdg-open", url}, {}, nullptr);
+  if (!pid) return base::falha(pid.error());
+  abertos.push_back(*pid);
+  return {};
+}
+
+Programa& Programa::operator=(Programa&& o) noexcept {
+  if (this != &o) {
+    if (pid_ > 0) ::waitpid(pid_, nullptr, WNOHANG);
+    pid_ = o.pid_;
+    o.pid_ = -1;
+  }
+  return *this;
+}
+
+Programa::~Programa() {
+  if (pid_ > 0) ::waitpid(pid_, nullptr, WNOHANG);
+}
+
+base::Resultado<int> Programa::esperar() {
+  if (pid_ <= 0) return base::falha("wait: no child");
+  auto r = aguardar(pid_);
+  pid_ = -1;
+  return r;
+}
+
+base::Resultado<Programa> iniciarPrograma(const std::vector<std::string>& argumentos,
+                                          const std::vector<std::string>& ambienteExtra) {
+  auto pid = iniciar(argumentos, ambienteExtra, nullptr);
+  if (!pid) return base::falha(pid.error());
+  return Programa(*pid);
+}
+
+base::Resultado<Saida> executarPrograma(const std::vector<std::string>& argumentos,
+                                        const std::vector<std::string>& ambienteExtra) {
+  int cano[2];
+  if (::pipe2(cano, O_CLOEXEC) != 0) return base::falha(std::string("pipe: ") + std::strerror(errno));
+  Acoes acoes;
+  posix_spawn_file_actions_adddup2(&acoes.a, cano[1], 1);
+  posix_spawn_file_actions_adddup2(&acoes.a, cano[1], 2);
+  auto pid = iniciar(argumentos, ambienteExtra, &acoes);
+  ::close(cano[1]);
+  if (!pid) {
+    ::close(cano[0]);
+    return base::falha(pid.error());
+  }
+  Saida s;
+  char bloco[4096];
+  for (;;) {
+    ssize_t n = ::read(cano[0], bloco, sizeof bloco);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    s.texto.append(bloco, static_cast<std::size_t>(n));
+  }
+  ::close(cano[0]);
+  auto st = aguardar(*pid);
+  if (!st) return base::falha(st.error());
+  s.status = *st;
+  return s;
+}
+
+}  // namespace plataforma

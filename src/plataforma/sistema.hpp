@@ -1,0 +1,52 @@
+#pragma once
+// What the operating system tells or does for the viewer beyond files and windows.
+#include <string>
+#include <vector>
+
+#include "base/erro.hpp"
+
+namespace plataforma {
+
+// Absolute path of the running executable.
+base::Resultado<std::string> caminhoExecutavel();
+// This computer's host name; empty when it cannot be read.
+std::string nomeComputador();
+// Hands `url` to the desktop's browser opener and returns without waiting for it.
+base::Vazio abrirPagina(const std::string& url);
+
+// A started program; destroying the handle does not stop the program but does reap it when it
+// has ended, and esperar() collects its status.
+class Programa {
+ public:
+  Programa() = default;
+  explicit Programa(int pid) : pid_(pid) {}
+  Programa(Programa&& o) noexcept : pid_(o.pid_) { o.pid_ = -1; }
+  Programa& operator=(Programa&& o) noexcept;
+  Programa(const Programa&) = delete;
+  Programa& operator=(const Programa&) = delete;
+  ~Programa();
+
+  int pid() const { return pid_; }
+  // Blocks until the program ends: its exit status, or 128 + signal number when a signal ended it.
+  base::Resultado<int> esperar();
+
+ private:
+  int pid_ = -1;
+};
+
+// Starts `argumentos[0]` (looked up in PATH when it has no slash) with `argumentos` as its
+// argument vector, never through a shell, and with this process's environment plus `ambienteExtra`
+// ("NOME=valor" entries, replacing variables of the same name). Standard streams are inherited.
+base::Resultado<Programa> iniciarPrograma(const std::vector<std::string>& argumentos,
+                                          const std::vector<std::string>& ambienteExtra = {});
+
+// Runs a program to its end and returns what it wrote to standard output and standard error,
+// with its status.
+struct Saida {
+  int status = 0;
+  std::string texto;
+};
+base::Resultado<Saida> executarPrograma(const std::vector<std::string>& argumentos,
+                                        const std::vector<std::string>& ambienteExtra = {});
+
+}  // namespace plataforma

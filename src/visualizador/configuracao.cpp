@@ -1,0 +1,76 @@
+#include "visualizador/configuracao.hpp"
+
+#include "base/json.hpp"
+#include "plataforma/arquivos.hpp"
+#include "plataforma/pastas.hpp"
+#include "protocolo/mensagens.hpp"
+
+namespace visualizador {
+
+std::string caminhoImpressoes() {
+  auto pasta = plataforma::pastaDoPrograma();
+  return pasta.empty() ? std::string() : pasta + "/visualizador.json";
+}
+
+Impressoes lerImpressoes(std::string_view texto) {
+  Impressoes mapa;
+  auto j = base::lerJson(texto);
+  if (!j || !j->is_object()) return mapa;
+  for (const auto& [chave, valor] : j->items())
+    if (valor.is_string()) mapa[chave] = valor.get<std::string>();
+  return mapa;
+}
+
+std::string textoImpressoes(const Impressoes& mapa) {
+  base::Json j = base::Json::object();
+  for (const auto& [chave, valor] : mapa) j[chave] = valor;
+  return base::escreverJson(j, 2);
+}
+
+Impressoes carregarImpressoes() {
+  auto caminho = caminhoImpressoes();
+  if (caminho.empty()) return {};
+  auto texto = plataforma::lerArquivo(caminho);
+  if (!texto) return {};
+  return lerImpressoes(*texto);
+}
+
+void salvarImpressoes(const Impressoes& mapa) {
+  auto caminho = caminhoImpressoes();
+  if (caminho.empty()) return;
+  (void)plataforma::escreverPrivado(caminho, textoImpressoes(mapa));
+}
+
+std::string impressaoDe(const std::string& servidor) {
+  auto mapa = carregarImpressoes();
+  auto it = mapa.find(servidor);
+  return it == mapa.end() ? std::string() : it->second;
+}
+
+std::function<void(const std::string&)> aprenderImpressao(std::string servidor) {
+  return [servidor = std::move(servidor)](const std::string& impressao) {
+    auto mapa = carregarImpressoes();
+    // Another process may have pinned this address since our caller looked; its pin stands.
+    if (auto it = mapa.find(servidor); it != mapa.end() && !it->second.empty()) return;
+    mapa[servidor] = impressao;
+    salvarImpressoes(mapa);
+  };
+}
+
+std::string servidorAtual() {
+  auto mapa = carregarImpressoes();
+  auto it = mapa.find(chaveServidor);
+  if (it != mapa.end() && !it->second.empty()) return it->second;
+  return protocolo::ServidorPadrao;
+}
+
+void definirServidor(const std::string& servidor) {
+  auto mapa = carregarImpressoes();
+  if (!servidor.empty() && servidor != protocolo::ServidorPadrao)
+    mapa[chaveServidor] = servidor;
+  else
+    mapa.erase(chaveServidor);
+  salvarImpressoes(mapa);
+}
+
+}  // namespace visualizador

@@ -1,0 +1,119 @@
+#include "visualizador/entrada.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
+#include "base/flags.hpp"
+#include "base/log.hpp"
+#include "plataforma/mensagem.hpp"
+#include "protocolo/mensagens.hpp"
+#include "visualizador/configuracao.hpp"
+#include "visualizador/formatar.hpp"
+#include "visualizador/login.hpp"
+
+namespace visualizador {
+
+bool semDireto = false;
+
+namespace {
+
+constexpr int saidaOk = 0;
+constexpr int saidaFalha = 1;
+constexpr int saidaLinhaRuim = 2;
+
+// Fatal errors go to the log and, unless the run is headless, to an error box as well; the
+// process then ends with status 1, with nothing closed first.
+int fatal(const std::string& texto, const LinhaDeComando& linha) {
+  base::registrar(texto);
+  if (linha.teste.empty()) plataforma::erroJanela(texto);
+  return saidaFalha;
+}
+
+// Modes built in later steps announce themselves instead of failing silently.
+int indisponivel(const char* modo) {
+  base::registrar(std::string(modo) + " ainda não disponível nesta versão");
+  return saidaFalha;
+}
+
+std::string semEspacos(std::string id) {
+  std::erase(id, ' ');
+  return id;
+}
+
+}  // namespace
+
+base::Resultado<PedidoSessao> prepararSessao(const LinhaDeComando& linha, const std::string& senhaAmbiente) {
+  PedidoSessao p;
+  p.id = semEspacos(linha.id);
+  p.servidor = linha.servidor;
+  p.teste = linha.teste;
+  p.semDireto = linha.semDireto;
+
+  if (linha.conta) {
+    auto login = carregarLogin();
+    if (!login) return base::falha(erroSemLogin);
+    auto k = chave(*login);
+    if (!k) return base::falha(k.error());
+    if (p.servidor.empty()) p.servidor = login->Servidor;
+    p.calcularChave = [k = *k] { return k; };
+    p.modo = protocolo::ModoConta;
+  } else {
+    std::string senha = linha.senha.empty() ? senhaAmbiente : linha.senha;
+    if (senha.empty()) return base::falha(erroSemSenha);
+    p.calcularChave = [senha = std::move(senha), id = p.id] { return seguranca::Chave(senha, id); };
+    p.modo = protocolo::ModoSenhaComputador;
+  }
+
+  if (p.servidor.empty()) p.servidor = servidorAtual();
+  p.nome = linha.nome.empty() ? formatarID(p.id) : linha.nome;
+  return p;
+}
+
+std::string tituloSessao(const std::string& nome, const std::string& caminho) {
+  return "Tavel Quimora - " + nome + " (" + caminho + ")";
+}
+
+int executar(int argc, char** argv) {
+  base::Opcoes opcoes("visualizador");
+  LinhaDeComando l;
+  auto& servidor = opcoes.texto("servidor", "", "endereço do servidor (host:porta)");
+  auto& id = opcoes.texto("id", "", "ID do computador (sem ele, abre o painel)");
+  auto& senha = opcoes.texto("senha", "", "senha do computador");
+  auto& conta = opcoes.booleano("conta", false, "entra com a conta salva neste PC, sem senha do computador");
+  auto& nome = opcoes.texto("nome", "", "nome mostrado no título da janela");
+  auto& teste = opcoes.texto("teste", "", "sem janela: salva o primeiro quadro neste PNG e sai");
+  auto& email = opcoes.texto("email", "",
+                             "sem janela: entra na conta (com -senha-conta) e lista os computadores");
+  auto& senhaConta = opcoes.texto("senha-conta", "", "senha da conta, com -email");
+  auto& criar = opcoes.booleano("criar", false, "com -email: cria a conta em vez de entrar");
+  auto& direto = opcoes.booleano("sem-direto", false, "não tenta o caminho direto; tudo passa pelo servidor");
+
+  std::vector<std::string> argumentos(argv + (argc > 0 ? 1 : 0), argv + argc);
+  auto analise = opcoes.analisar(argumentos);
+  switch (analise.desfecho) {
+    case base::Opcoes::Desfecho::Ajuda:
+      std::fputs(opcoes.uso().c_str(), stderr);
+      return saidaOk;
+    case base::Opcoes::Desfecho::Erro:
+      std::fprintf(stderr, "%s\n%s", analise.mensagem.c_str(), opcoes.uso().c_str());
+      return saidaLinhaRuim;
+    case base::Opcoes::Desfecho::Seguir:
+      break;
+  }
+  l = {servidor, id, senha, conta, nome, teste, email, senhaConta, criar, direto};
+  semDireto = l.semDireto;
+
+  if (!l.email.empty()) return indisponivel("modo de conta pela linha de comando");
+  // Tested before the spaces go: an ID of spaces alone still asks for a session.
+  if (l.id.empty()) return indisponivel("painel");
+
+  const char* ambiente = std::getenv("TAVELQUIMORA_SENHA");
+  auto pedido = prepararSessao(l, ambiente ? ambiente : "");
+  if (!pedido) return fatal(pedido.error().texto, l);
+
+  return indisponivel("modo de sessão");
+}
+
+}  // namespace visualizador

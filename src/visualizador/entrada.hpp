@@ -1,0 +1,58 @@
+#pragma once
+// The program's entry: the command line, the choice of mode and the inputs of a session.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "base/erro.hpp"
+#include "seguranca/seguranca.hpp"
+
+namespace visualizador {
+
+// -sem-direto: set once by the entry before any other thread starts; read when a session
+// decides whether to try the direct path.
+extern bool semDireto;
+
+// The command line as parsed.
+struct LinhaDeComando {
+  std::string servidor;
+  std::string id;
+  std::string senha;
+  bool conta = false;
+  std::string nome;
+  std::string teste;
+  std::string email;
+  std::string senhaConta;
+  bool criar = false;
+  bool semDireto = false;
+};
+
+// Everything a session needs to be opened, settled from the command line.
+struct PedidoSessao {
+  std::string id;        // spaces removed
+  std::string servidor;  // host:port, dialled and pinned exactly as written
+  // Yields the 32-byte session key; costly (key derivation), so the session runs it in the
+  // background while it connects.
+  std::function<seguranca::Chave32()> calcularChave;
+  std::uint8_t modo = 0;  // ModoSenhaComputador or ModoConta
+  std::string nome;       // display name, for messages and the window title
+  std::string teste;      // PNG path of the headless first-frame mode; empty: window
+  bool semDireto = false;
+};
+
+// Texts of the entry's fatal errors.
+inline constexpr const char* erroSemLogin = "Entre na conta pelo painel antes.";
+inline constexpr const char* erroSemSenha = "Informe a senha do computador (-senha) ou use -conta.";
+
+// From a command line that names a computer to the inputs of its session: the ID without
+// spaces, the key source, the server and the display name. `senhaAmbiente` is the value of
+// TAVELQUIMORA_SENHA. The error's text is the fatal message to show.
+base::Resultado<PedidoSessao> prepararSessao(const LinhaDeComando& linha, const std::string& senhaAmbiente);
+
+// The window title of a session: "Tavel Quimora - NOME (CAMINHO)".
+std::string tituloSessao(const std::string& nome, const std::string& caminho);
+
+// Runs the program; the result is the process's exit status.
+int executar(int argc, char** argv);
+
+}  // namespace visualizador

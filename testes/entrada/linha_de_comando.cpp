@@ -1,0 +1,150 @@
+// The built program run as a user would: exit statuses and exactly what lands on stderr.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <regex>
+
+#include "visualizador/ambiente.hpp"
+
+namespace {
+
+struct Rodada {
+  int status = -1;
+  std::string saida, erros;
+};
+
+class Programa : public teste::ComPasta {
+ public:
+  // Runs the viewer with a clean environment: our folders, no display, no password variable.
+  Rodada rodar(std::vector<std::string> args, std::vector<std::string> ambienteExtra = {}) {
+    args.insert(args.begin(), BINARIO_VISUALIZADOR);
+    std::vector<std::string> amb = {"PATH=/usr/bin:/bin", "HOME=" + raiz + "/home",
+                                    "XDG_CONFIG_HOME=" + raiz + "/config", "XDG_DATA_HOME=" + raiz + "/dados",
+                                    "LANG=C.UTF-8"};
+    amb.insert(amb.end(), ambienteExtra.begin(), ambienteExtra.end());
+    auto ponteiros = [](std::vector<std::string>& v) {
+      std::vector<char*> p;
+      for (auto& s : v) p.push_back(s.data());
+      p.push_back(nullptr);
+      return p;
+    };
+    auto argv = ponteiros(args);
+    auto envp = ponteiros(amb);
+    const std::string saida = raiz + "/saida", erros = raiz + "/erros";
+    posix_spawn_file_actions_t acoes;
+    posix_spawn_file_actions_init(&acoes);
+    posix_spawn_file_actions_addopen(&acoes, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&acoes, 1, saida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&acoes, 2, erros.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    int r = posix_spawn(&pid, argv[0], &acoes, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&acoes);
+    Rodada rodada;
+    if (r != 0) {
+      ADD_FAILURE() << "posix_spawn: " << r;
+      return rodada;
+    }
+    int st = 0;
+    while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+    }
+    rodada.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    rodada.saida = teste::lerTudo(saida);
+    rodada.erros = teste::lerTudo(erros);
+    return rodada;
+  }
+};
+
+const char* opcoes[][2] = {
+    {"servidor", "endereço do servidor (host:porta)"},
+    {"id", "ID do computador (sem ele, abre o painel)"},
+    {"senha", "senha do computador"},
+    {"conta", "entra com a conta salva neste PC, sem senha do computador"},
+    {"nome", "nome mostrado no título da janela"},
+    {"teste", "sem janela: salva o primeiro quadro neste PNG e sai"},
+    {"email", "sem janela: entra na conta (com -senha-conta) e lista os computadores"},
+    {"senha-conta", "senha da conta, com -email"},
+    {"criar", "com -email: cria a conta em vez de entrar"},
+    {"sem-direto", "não tenta o caminho direto; tudo passa pelo servidor"},
+};
+
+std::string usoEsperado() {
+  std::string u = "Usage of visualizador:\n";
+  for (const auto& [nome, ajuda] : opcoes) {
+    bool interruptor = std::string(nome) == "conta" || std::string(nome) == "criar" ||
+                       std::string(nome) == "sem-direto";
+    u += std::string("  -") + nome + (interruptor ? "" : " string") + "\n    \t" + ajuda + "\n";
+  }
+  return u;
+}
+
+TEST_F(Programa, AjudaListaTodasAsOpcoes) {
+  for (const char* pedido : {"-h", "-help", "--h", "--help"}) {
+    SCOPED_TRACE(pedido);
+    auto r = rodar({"-id", "1", pedido, "-x"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.erros, usoEsperado());
+    EXPECT_EQ(r.saida, "");
+  }
+}
+
+TEST_F(Programa, LinhaMalFormada) {
+  struct {
+    std::vector<std::string> args;
+    std::string mensagem;
+  } casos[] = {
+      {{"-porta", "1"}, "flag provided but not defined: -porta"},
+      {{"-id"}, "flag needs an argument: -id"},
+      {{"-conta=sim", "-id", "1"}, "invalid boolean value \"sim\" for -conta: parse error"},
+      {{"---id", "1"}, "bad flag syntax: ---id"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.mensagem);
+    auto r = rodar(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.erros, c.mensagem + "\n" + usoEsperado());
+    EXPECT_EQ(r.saida, "");
+  }
+}
+
+// A fatal error is one standard log line and status 1; with no display there is no box to
+// wait for, with or without -teste.
+TEST_F(Programa, ErrosFatais) {
+  struct {
+    const char* nome;
+    std::vector<std::string> args;
+    std::string contaJson;  // written before the run when not empty
+    std::string mensagem;
+  } casos[] = {
+      {"semSenha", {"-id", "123", "-teste", "x.png"}, "", "Informe a senha do computador (-senha) ou use -conta."},
+      {"semSenhaComJanela", {"-id", "123"}, "", "Informe a senha do computador (-senha) ou use -conta."},
+      {"senhaVaziaNoIgual", {"-id", "123", "-senha=", "-teste", "x.png"}, "",
+       "Informe a senha do computador (-senha) ou use -conta."},
+      {"contaSemLogin", {"-id", "123", "-conta", "-teste", "x.png"}, "", "Entre na conta pelo painel antes."},
+      {"contaSemLoginComJanela", {"-id", "123", "-conta", "-senha", "s"}, "", "Entre na conta pelo painel antes."},
+      {"contaComChaveQueNaoAbre",
+       {"-id", "123", "-conta", "-teste", "x.png"},
+       R"({"servidor":"s:1","email":"e","token":"abc","chave_conta":""})",
+       "não consegui abrir a chave da conta; entre na conta de novo"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::filesystem::remove(pastaPrograma() + "/conta.json");
+    if (!c.contaJson.empty()) teste::escreverTudo(pastaPrograma() + "/conta.json", c.contaJson);
+    auto r = rodar(c.args);
+    EXPECT_EQ(r.status, 1);
+    static const std::regex dataHora("\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2} ");
+    ASSERT_GE(r.erros.size(), 20u) << r.erros;
+    EXPECT_TRUE(std::regex_match(r.erros.substr(0, 20), dataHora)) << r.erros;
+    EXPECT_EQ(r.erros.substr(20), c.mensagem + "\n");
+    EXPECT_EQ(r.saida, "");
+  }
+}
+
+TEST_F(Programa, SenhaDoAmbienteBasta) {
+  auto r = rodar({"-id", "123", "-teste", "x.png"}, {"TAVELQUIMORA_SENHA=segredo"});
+  EXPECT_EQ(r.erros.find("Informe a senha"), std::string::npos) << r.erros;
+}
+
+}  // namespace

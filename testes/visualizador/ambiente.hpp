@@ -1,0 +1,62 @@
+#pragma once
+// A private home for each test: configuration and local data folders under a fresh temporary
+// folder, pointed at through the XDG variables, and the machine GUID read from a file of ours.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "plataforma/maquina.hpp"
+
+namespace teste {
+
+inline std::string lerTudo(const std::string& caminho) {
+  std::ifstream f(caminho, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+inline void escreverTudo(const std::string& caminho, const std::string& conteudo) {
+  std::filesystem::create_directories(std::filesystem::path(caminho).parent_path());
+  std::ofstream(caminho, std::ios::binary) << conteudo;
+}
+
+inline unsigned modo(const std::string& caminho) {
+  struct stat st {};
+  if (::stat(caminho.c_str(), &st) != 0) return 0;
+  return st.st_mode & 0777;
+}
+
+class ComPasta : public testing::Test {
+ public:
+  void SetUp() override {
+    char modelo[] = "/tmp/tq-testeXXXXXX";
+    ASSERT_NE(::mkdtemp(modelo), nullptr);
+    raiz = modelo;
+    ::setenv("HOME", (raiz + "/home").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (raiz + "/config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (raiz + "/dados").c_str(), 1);
+    originaisMaquina = plataforma::arquivosMaquina();
+    usarGuid("3d1219c7c4c5404aaa1f6d2a48adfda4\n");
+  }
+  void TearDown() override {
+    plataforma::definirArquivosMaquina(originaisMaquina);
+    std::error_code e;
+    std::filesystem::remove_all(raiz, e);
+  }
+  // Plays a computer whose machine-id file holds `conteudo`.
+  void usarGuid(const std::string& conteudo) {
+    static int n = 0;
+    std::string arquivo = raiz + "/machine-id-" + std::to_string(n++);
+    escreverTudo(arquivo, conteudo);
+    plataforma::definirArquivosMaquina({arquivo});
+  }
+  std::string pastaPrograma() const { return raiz + "/config/TavelQuimora"; }
+
+  std::string raiz;
+  std::vector<std::string> originaisMaquina;
+};
+
+}  // namespace teste

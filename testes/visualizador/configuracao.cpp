@@ -1,0 +1,120 @@
+// The settings file: its exact form, its permissions, what a damaged file gives, and the pins.
+#include "visualizador/configuracao.hpp"
+
+#include "protocolo/mensagens.hpp"
+#include "visualizador/ambiente.hpp"
+
+namespace {
+
+using namespace visualizador;
+using teste::lerTudo;
+using teste::escreverTudo;
+
+class Configuracao : public teste::ComPasta {
+ protected:
+  std::string arquivo() const { return pastaPrograma() + "/visualizador.json"; }
+};
+
+TEST_F(Configuracao, FormaDoArquivoEPermissoes) {
+  EXPECT_EQ(caminhoImpressoes(), arquivo());
+  // Keys in byte order: upper case before "_" before lower case.
+  salvarImpressoes({{"b:1", "f2"}, {"_servidor", "x:7"}, {"a:1", "f1"}, {"Z:1", "f0"}});
+  EXPECT_EQ(lerTudo(arquivo()),
+            "{\n"
+            "  \"Z:1\": \"f0\",\n"
+            "  \"_servidor\": \"x:7\",\n"
+            "  \"a:1\": \"f1\",\n"
+            "  \"b:1\": \"f2\"\n"
+            "}");
+  EXPECT_EQ(teste::modo(arquivo()), 0600u);
+  EXPECT_EQ(teste::modo(pastaPrograma()), 0700u);
+
+  salvarImpressoes({});
+  EXPECT_EQ(lerTudo(arquivo()), "{}");
+}
+
+TEST_F(Configuracao, ArquivoRuimDaOQuePuder) {
+  struct {
+    const char* nome;
+    std::string conteudo;
+    Impressoes esperado;
+  } casos[] = {
+      {"ausente", "", {}},
+      {"naoJson", "{\"a\": \"b\"", {}},
+      {"lista", "[\"a\"]", {}},
+      {"texto", "\"a\"", {}},
+      {"membrosNaoTexto", R"({"a:1":"f","b:1":7,"c:1":null,"d:1":{"x":"y"}})", {{"a:1", "f"}}},
+      {"vazio", "{}", {}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::filesystem::remove(arquivo());
+    if (std::string(c.nome) != "ausente") escreverTudo(arquivo(), c.conteudo);
+    EXPECT_EQ(carregarImpressoes(), c.esperado);
+    EXPECT_EQ(servidorAtual(), protocolo::ServidorPadrao);
+  }
+}
+
+TEST_F(Configuracao, AprenderRecarregaENaoTroca) {
+  auto aprender = aprenderImpressao("h:7070");
+  // Written by another process after this one looked at the file.
+  salvarImpressoes({{"outro:1", "aa"}, {"_servidor", "s:1"}});
+  aprender("f1");
+  EXPECT_EQ(carregarImpressoes(), (Impressoes{{"outro:1", "aa"}, {"_servidor", "s:1"}, {"h:7070", "f1"}}));
+  EXPECT_EQ(impressaoDe("h:7070"), "f1");
+  // The address is the exact text: no normalisation.
+  EXPECT_EQ(impressaoDe("H:7070"), "");
+  EXPECT_EQ(impressaoDe("h:07070"), "");
+
+  // A pin, once stored, stays.
+  aprenderImpressao("h:7070")("f2");
+  EXPECT_EQ(impressaoDe("h:7070"), "f1");
+}
+
+TEST_F(Configuracao, DefinirServidor) {
+  struct {
+    std::string escolha;
+    bool fica;  // whether "_servidor" ends up in the file
+  } casos[] = {
+      {"outro:7070", true},
+      {"", false},
+      {protocolo::ServidorPadrao, false},
+      {protocolo::ServidorPadrao + " ", true},  // byte comparison: not the default
+      {"LOCALHOST:7070", true},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.escolha);
+    salvarImpressoes({{"_servidor", "antes:1"}, {"h:1", "f"}});
+    definirServidor(c.escolha);
+    auto mapa = carregarImpressoes();
+    EXPECT_EQ(mapa.count("_servidor"), c.fica ? 1u : 0u);
+    EXPECT_EQ(mapa.at("h:1"), "f");
+    EXPECT_EQ(servidorAtual(), c.fica ? c.escolha : protocolo::ServidorPadrao);
+  }
+}
+
+TEST_F(Configuracao, ServidorVazioNoArquivoValePadrao) {
+  salvarImpressoes({{"_servidor", ""}});
+  EXPECT_EQ(servidorAtual(), protocolo::ServidorPadrao);
+}
+
+TEST_F(Configuracao, SemPastaDeConfiguracaoNadaFica) {
+  ::unsetenv("XDG_CONFIG_HOME");
+  ::unsetenv("HOME");
+  EXPECT_EQ(caminhoImpressoes(), "");
+  salvarImpressoes({{"h:1", "f"}});
+  aprenderImpressao("h:1")("f");
+  definirServidor("outro:1");
+  EXPECT_EQ(impressaoDe("h:1"), "");
+  EXPECT_EQ(servidorAtual(), protocolo::ServidorPadrao);
+  EXPECT_FALSE(std::filesystem::exists(raiz + "/config"));
+}
+
+TEST_F(Configuracao, PastasQueFaltamSaoCriadas) {
+  ::setenv("XDG_CONFIG_HOME", (raiz + "/nao/existe").c_str(), 1);
+  salvarImpressoes({{"h:1", "f"}});
+  EXPECT_EQ(lerTudo(raiz + "/nao/existe/TavelQuimora/visualizador.json"), "{\n  \"h:1\": \"f\"\n}");
+  EXPECT_EQ(teste::modo(raiz + "/nao/existe/TavelQuimora"), 0700u);
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+// The sealed store: what opens, what must not, and the master key's first creation.
+#include "plataforma/selado.hpp"
+
+#include <thread>
+
+#include "visualizador/ambiente.hpp"
+
+namespace {
+
+using plataforma::abrir;
+using plataforma::proteger;
+
+class Selado : public teste::ComPasta {
+ protected:
+  std::string chaveMestra() const { return raiz + "/dados/TavelQuimora/chave-mestra"; }
+};
+
+const std::string entropia = "entropia de teste";
+
+TEST_F(Selado, IdaEVolta) {
+  for (std::string dados : {std::string(), std::string("x"), std::string(100000, '\xA5')}) {
+    auto s = proteger(base::visao(dados), base::visao(entropia));
+    ASSERT_TRUE(s) << s.error().texto;
+    EXPECT_EQ(s->size(), 1 + 12 + dados.size() + 16);
+    auto a = abrir(*s, base::visao(entropia));
+    ASSERT_TRUE(a) << a.error().texto;
+    EXPECT_EQ(base::texto(*a), dados);
+  }
+  EXPECT_EQ(teste::modo(chaveMestra()), 0600u);
+  EXPECT_EQ(teste::modo(raiz + "/dados/TavelQuimora"), 0700u);
+  EXPECT_EQ(teste::lerTudo(chaveMestra()).size(), 32u);
+}
+
+TEST_F(Selado, MesmosDadosSelamDiferente) {
+  auto a = proteger(base::visao("segredo"), base::visao(entropia));
+  auto b = proteger(base::visao("segredo"), base::visao(entropia));
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(*a, *b);
+  EXPECT_EQ(base::texto(*a).find("segredo"), std::string::npos);
+}
+
+TEST_F(Selado, AlteradoNaoAbre) {
+  auto s = proteger(base::visao("segredo de 21 bytes!!"), base::visao(entropia));
+  ASSERT_TRUE(s);
+  // One byte changed in each part: version, nonce, ciphertext, tag.
+  for (std::size_t pos : {std::size_t{0}, std::size_t{1}, std::size_t{12}, std::size_t{13}, std::size_t{20},
+                          s->size() - 16, s->size() - 1}) {
+    auto alterado = *s;
+    alterado[pos] ^= 0x01;
+    EXPECT_FALSE(abrir(alterado, base::visao(entropia))) << pos;
+  }
+  for (std::size_t corte : {std::size_t{0}, std::size_t{1}, std::size_t{28}, s->size() - 1}) {
+    base::Bytes curto(s->begin(), s->begin() + static_cast<std::ptrdiff_t>(corte));
+    EXPECT_FALSE(abrir(curto, base::visao(entropia))) << corte;
+  }
+  EXPECT_FALSE(abrir(*s, base::visao("outra entropia")));
+  EXPECT_FALSE(abrir(*s, base::visao("")));
+  EXPECT_TRUE(abrir(*s, base::visao(entropia)));
+}
+
+TEST_F(Selado, OutroComputadorOuOutroUsuarioNaoAbre) {
+  auto s = proteger(base::visao("segredo"), base::visao(entropia));
+  ASSERT_TRUE(s);
+  usarGuid("ffffffffffffffffffffffffffffffff\n");
+  EXPECT_FALSE(abrir(*s, base::visao(entropia)));
+  usarGuid("3d1219c7c4c5404aaa1f6d2a48adfda4\n");
+  EXPECT_TRUE(abrir(*s, base::visao(entropia)));
+  ::setenv("XDG_DATA_HOME", (raiz + "/outro").c_str(), 1);
+  EXPECT_FALSE(abrir(*s, base::visao(entropia)));
+}
+
+TEST_F(Selado, ChaveMestraDanificadaNaoESubstituida) {
+  teste::escreverTudo(chaveMestra(), "curta");
+  EXPECT_FALSE(proteger(base::visao("x"), base::visao(entropia)));
+  EXPECT_EQ(teste::lerTudo(chaveMestra()), "curta");
+}
+
+TEST_F(Selado, SemPastaDeDadosFalha) {
+  ::unsetenv("XDG_DATA_HOME");
+  ::unsetenv("HOME");
+  EXPECT_FALSE(proteger(base::visao("x"), base::visao(entropia)));
+}
+
+// Several threads sealing before any master key exists must all end up under the same key.
+TEST_F(Selado, PrimeiraChaveCriadaUmaVezSo) {
+  constexpr int n = 8;
+  std::vector<base::Resultado<base::Bytes>> selados(n);
+  {
+    std::vector<std::jthread> ts;
+    for (int i = 0; i < n; ++i)
+      ts.emplace_back([&, i] { selados[i] = proteger(base::visao("x"), base::visao(entropia)); });
+  }
+  for (auto& s : selados) {
+    ASSERT_TRUE(s) << s.error().texto;
+    EXPECT_TRUE(abrir(*s, base::visao(entropia)));
+  }
+}
+
+}  // namespace
