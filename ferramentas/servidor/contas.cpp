@@ -67,6 +67,7 @@ base::Resultado<std::string> ServicoContas::atender(std::string_view texto) {
     return std::string("{}");
   }
 
+  if (acao != "lista" && acao != "vincular" && acao != "desvincular") return base::falha("ação desconhecida");
   auto s = sessao(token);
   if (!s) return base::falha(s.error());
 
@@ -98,7 +99,6 @@ base::Resultado<std::string> ServicoContas::atender(std::string_view texto) {
     if (auto r = banco_.desvincular(id); !r) return base::falha(r.error());
     return resposta(*s, "", "");
   }
-
   return base::falha("ação desconhecida");
 }
 
