@@ -1,0 +1,60 @@
+#pragma once
+// The session window as the window system gives it: a resizable top-level window whose client
+// area shows one picture stretched over all of it, and whose pointer and key events arrive
+// already in the remote computer's terms (Windows virtual keys, 120 wheel units per notch).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "base/erro.hpp"
+#include "plataforma/marca.hpp"
+
+namespace plataforma {
+
+enum class BotaoSessao { Esquerdo, Direito, Meio };
+
+// A key as the remote side knows it: virtual-key code and the extended-key flag.
+struct TeclaWindows {
+  std::uint16_t vk = 0;
+  bool estendida = false;
+  bool operator==(const TeclaWindows&) const = default;
+};
+
+// Draws the held picture (4-byte pixels blue, green, red, alpha; rows top-down, no gap).
+using PintarQuadro = std::function<void(const std::uint8_t* bgra, int largura, int altura)>;
+
+// Called on the window's thread. Positions are client pixels, possibly outside the client area
+// while a button is held; largura and altura are the client size at that moment.
+struct EventosSessao {
+  std::function<void(int x, int y, int largura, int altura)> mover;
+  std::function<void(BotaoSessao, bool desce, int x, int y, int largura, int altura)> botao;
+  // One call per notch: +120 away from the user, -120 toward.
+  std::function<void(int delta)> roda;
+  // Every key-down, auto-repeats included, and every key-up.
+  std::function<void(TeclaWindows, bool desce)> tecla;
+  // Asked on each paint: calls the painter with the picture under the picture's own lock, or
+  // not at all when there is none (the area is then left unpainted).
+  std::function<void(const PintarQuadro&)> comQuadro;
+};
+
+class JanelaSessao {
+ public:
+  // Opens the window at once (outer size largura × altura, the system's position). Fails when
+  // there is no display to open it on.
+  [[nodiscard]] static base::Resultado<std::unique_ptr<JanelaSessao>> abrir(const std::string& titulo, int largura,
+                                                                          int altura, EventosSessao eventos);
+  virtual ~JanelaSessao() = default;
+
+  virtual JanelaNativa* nativa() = 0;
+  // Screen DPI / 96 times the window system's scale factor.
+  virtual double escala() const = 0;
+  // From any thread. Requests coalesce until the paint runs.
+  virtual void pedirRepintura() = 0;
+  // From any thread.
+  virtual void definirTitulo(const std::string& titulo) = 0;
+  // Handles the window's events until its close button is pressed; then the window is gone.
+  virtual void rodar() = 0;
+};
+
+}  // namespace plataforma

@@ -1,0 +1,199 @@
+#include "plataforma/linux/janela_sessao_teclas.hpp"
+
+#include <gdk/gdkkeysyms.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <span>
+
+namespace plataforma {
+namespace {
+
+// How a row is found. Posicao: by hardware keycode before any symbol, for keys whose virtual
+// key is fixed by where they sit (punctuation). Simbolo: by the unmodified keysym, the keycode
+// serving only when the layout puts a symbol there that no row knows.
+enum class Por : std::uint8_t { Posicao, Simbolo };
+
+struct Linha {
+  Por por;
+  unsigned keycode;  // 0: matched by symbol only
+  unsigned simbolo;  // 0: matched by keycode only
+  std::uint16_t vk;
+  bool estendida;
+};
+
+// Windows virtual keys used below.
+enum : std::uint16_t {
+  vkCancel = 0x03, vkVoltar = 0x08, vkTab = 0x09, vkClear = 0x0C, vkEnter = 0x0D, vkShift = 0x10,
+  vkControl = 0x11, vkAlt = 0x12, vkPausa = 0x13, vkCaps = 0x14, vkEsc = 0x1B, vkEspaco = 0x20,
+  vkPgUp = 0x21, vkPgDn = 0x22, vkEnd = 0x23, vkHome = 0x24, vkEsquerda = 0x25, vkCima = 0x26,
+  vkDireita = 0x27, vkBaixo = 0x28, vkPrint = 0x2C, vkInsert = 0x2D, vkDelete = 0x2E,
+  vkWinEsq = 0x5B, vkWinDir = 0x5C, vkMenu = 0x5D, vkNum0 = 0x60, vkMultiplicar = 0x6A,
+  vkSomar = 0x6B, vkSubtrair = 0x6D, vkDecimal = 0x6E, vkDividir = 0x6F, vkF1 = 0x70,
+  vkNumLock = 0x90, vkScroll = 0x91, vkOem1 = 0xBA, vkOemMais = 0xBB, vkOemVirgula = 0xBC,
+  vkOemMenos = 0xBD, vkOemPonto = 0xBE, vkOem2 = 0xBF, vkOem3 = 0xC0, vkOem4 = 0xDB, vkOem5 = 0xDC,
+  vkOem6 = 0xDD, vkOem7 = 0xDE, vkOem102 = 0xE2,
+};
+
+constexpr bool E = true;   // extended: Windows marks the key with the E0 prefix
+constexpr bool N = false;
+
+// The one translation table. Keycodes are evdev's plus 8.
+constexpr Linha tabela[] = {
+    // punctuation of a US keyboard, by position
+    {Por::Posicao, 20, GDK_KEY_minus, vkOemMenos, N},
+    {Por::Posicao, 21, GDK_KEY_equal, vkOemMais, N},
+    {Por::Posicao, 34, GDK_KEY_bracketleft, vkOem4, N},
+    {Por::Posicao, 35, GDK_KEY_bracketright, vkOem6, N},
+    {Por::Posicao, 47, GDK_KEY_semicolon, vkOem1, N},
+    {Por::Posicao, 48, GDK_KEY_apostrophe, vkOem7, N},
+    {Por::Posicao, 49, GDK_KEY_grave, vkOem3, N},
+    {Por::Posicao, 51, GDK_KEY_backslash, vkOem5, N},
+    {Por::Posicao, 59, GDK_KEY_comma, vkOemVirgula, N},
+    {Por::Posicao, 60, GDK_KEY_period, vkOemPonto, N},
+    {Por::Posicao, 61, GDK_KEY_slash, vkOem2, N},
+    {Por::Posicao, 94, GDK_KEY_less, vkOem102, N},  // the extra key of 102-key keyboards
+
+    // digits and letters where the layout puts no Latin letter or digit on the key
+    {Por::Simbolo, 10, 0, '1', N}, {Por::Simbolo, 11, 0, '2', N}, {Por::Simbolo, 12, 0, '3', N},
+    {Por::Simbolo, 13, 0, '4', N}, {Por::Simbolo, 14, 0, '5', N}, {Por::Simbolo, 15, 0, '6', N},
+    {Por::Simbolo, 16, 0, '7', N}, {Por::Simbolo, 17, 0, '8', N}, {Por::Simbolo, 18, 0, '9', N},
+    {Por::Simbolo, 19, 0, '0', N},
+    {Por::Simbolo, 24, 0, 'Q', N}, {Por::Simbolo, 25, 0, 'W', N}, {Por::Simbolo, 26, 0, 'E', N},
+    {Por::Simbolo, 27, 0, 'R', N}, {Por::Simbolo, 28, 0, 'T', N}, {Por::Simbolo, 29, 0, 'Y', N},
+    {Por::Simbolo, 30, 0, 'U', N}, {Por::Simbolo, 31, 0, 'I', N}, {Por::Simbolo, 32, 0, 'O', N},
+    {Por::Simbolo, 33, 0, 'P', N}, {Por::Simbolo, 38, 0, 'A', N}, {Por::Simbolo, 39, 0, 'S', N},
+    {Por::Simbolo, 40, 0, 'D', N}, {Por::Simbolo, 41, 0, 'F', N}, {Por::Simbolo, 42, 0, 'G', N},
+    {Por::Simbolo, 43, 0, 'H', N}, {Por::Simbolo, 44, 0, 'J', N}, {Por::Simbolo, 45, 0, 'K', N},
+    {Por::Simbolo, 46, 0, 'L', N}, {Por::Simbolo, 52, 0, 'Z', N}, {Por::Simbolo, 53, 0, 'X', N},
+    {Por::Simbolo, 54, 0, 'C', N}, {Por::Simbolo, 55, 0, 'V', N}, {Por::Simbolo, 56, 0, 'B', N},
+    {Por::Simbolo, 57, 0, 'N', N}, {Por::Simbolo, 58, 0, 'M', N},
+
+    // editing and whitespace
+    {Por::Simbolo, 9, GDK_KEY_Escape, vkEsc, N},
+    {Por::Simbolo, 22, GDK_KEY_BackSpace, vkVoltar, N},
+    {Por::Simbolo, 23, GDK_KEY_Tab, vkTab, N},
+    {Por::Simbolo, 0, GDK_KEY_ISO_Left_Tab, vkTab, N},
+    {Por::Simbolo, 36, GDK_KEY_Return, vkEnter, N},
+    {Por::Simbolo, 65, GDK_KEY_space, vkEspaco, N},
+
+    // modifiers: Windows sends the generic key and tells the right Ctrl and Alt by the flag
+    {Por::Simbolo, 50, GDK_KEY_Shift_L, vkShift, N},
+    {Por::Simbolo, 62, GDK_KEY_Shift_R, vkShift, N},
+    {Por::Simbolo, 37, GDK_KEY_Control_L, vkControl, N},
+    {Por::Simbolo, 105, GDK_KEY_Control_R, vkControl, E},
+    {Por::Simbolo, 64, GDK_KEY_Alt_L, vkAlt, N},
+    {Por::Simbolo, 0, GDK_KEY_Meta_L, vkAlt, N},
+    {Por::Simbolo, 108, GDK_KEY_Alt_R, vkAlt, E},
+    {Por::Simbolo, 0, GDK_KEY_Meta_R, vkAlt, E},
+    {Por::Simbolo, 0, GDK_KEY_ISO_Level3_Shift, vkAlt, E},  // AltGr sits where the right Alt is
+    {Por::Simbolo, 133, GDK_KEY_Super_L, vkWinEsq, E},
+    {Por::Simbolo, 134, GDK_KEY_Super_R, vkWinDir, E},
+    {Por::Simbolo, 135, GDK_KEY_Menu, vkMenu, E},
+    {Por::Simbolo, 66, GDK_KEY_Caps_Lock, vkCaps, N},
+    {Por::Simbolo, 77, GDK_KEY_Num_Lock, vkNumLock, E},
+    {Por::Simbolo, 78, GDK_KEY_Scroll_Lock, vkScroll, N},
+
+    // navigation block: extended, unlike the same keys on the keypad
+    {Por::Simbolo, 118, GDK_KEY_Insert, vkInsert, E},
+    {Por::Simbolo, 119, GDK_KEY_Delete, vkDelete, E},
+    {Por::Simbolo, 110, GDK_KEY_Home, vkHome, E},
+    {Por::Simbolo, 115, GDK_KEY_End, vkEnd, E},
+    {Por::Simbolo, 112, GDK_KEY_Page_Up, vkPgUp, E},
+    {Por::Simbolo, 117, GDK_KEY_Page_Down, vkPgDn, E},
+    {Por::Simbolo, 113, GDK_KEY_Left, vkEsquerda, E},
+    {Por::Simbolo, 111, GDK_KEY_Up, vkCima, E},
+    {Por::Simbolo, 114, GDK_KEY_Right, vkDireita, E},
+    {Por::Simbolo, 116, GDK_KEY_Down, vkBaixo, E},
+
+    // Print Screen and Pause; with Alt and Ctrl X gives them other symbols on the same keys
+    {Por::Simbolo, 107, GDK_KEY_Print, vkPrint, E},
+    {Por::Simbolo, 0, GDK_KEY_Sys_Req, vkPrint, N},
+    {Por::Simbolo, 127, GDK_KEY_Pause, vkPausa, N},
+    {Por::Simbolo, 0, GDK_KEY_Break, vkCancel, E},
+
+    // function keys
+    {Por::Simbolo, 67, GDK_KEY_F1, vkF1 + 0, N}, {Por::Simbolo, 68, GDK_KEY_F2, vkF1 + 1, N},
+    {Por::Simbolo, 69, GDK_KEY_F3, vkF1 + 2, N}, {Por::Simbolo, 70, GDK_KEY_F4, vkF1 + 3, N},
+    {Por::Simbolo, 71, GDK_KEY_F5, vkF1 + 4, N}, {Por::Simbolo, 72, GDK_KEY_F6, vkF1 + 5, N},
+    {Por::Simbolo, 73, GDK_KEY_F7, vkF1 + 6, N}, {Por::Simbolo, 74, GDK_KEY_F8, vkF1 + 7, N},
+    {Por::Simbolo, 75, GDK_KEY_F9, vkF1 + 8, N}, {Por::Simbolo, 76, GDK_KEY_F10, vkF1 + 9, N},
+    {Por::Simbolo, 95, GDK_KEY_F11, vkF1 + 10, N}, {Por::Simbolo, 96, GDK_KEY_F12, vkF1 + 11, N},
+    {Por::Simbolo, 191, GDK_KEY_F13, vkF1 + 12, N}, {Por::Simbolo, 192, GDK_KEY_F14, vkF1 + 13, N},
+    {Por::Simbolo, 193, GDK_KEY_F15, vkF1 + 14, N}, {Por::Simbolo, 194, GDK_KEY_F16, vkF1 + 15, N},
+    {Por::Simbolo, 195, GDK_KEY_F17, vkF1 + 16, N}, {Por::Simbolo, 196, GDK_KEY_F18, vkF1 + 17, N},
+    {Por::Simbolo, 197, GDK_KEY_F19, vkF1 + 18, N}, {Por::Simbolo, 198, GDK_KEY_F20, vkF1 + 19, N},
+    {Por::Simbolo, 199, GDK_KEY_F21, vkF1 + 20, N}, {Por::Simbolo, 200, GDK_KEY_F22, vkF1 + 21, N},
+    {Por::Simbolo, 201, GDK_KEY_F23, vkF1 + 22, N}, {Por::Simbolo, 202, GDK_KEY_F24, vkF1 + 23, N},
+};
+
+// The keypad by the event's own symbol: Num Lock (and Shift, which inverts it) picks between
+// the digit keys and the navigation keys; those navigation keys are not extended.
+struct LinhaTeclado {
+  unsigned simbolo;
+  std::uint16_t vk;
+  bool estendida;
+};
+constexpr LinhaTeclado teclado[] = {
+    {GDK_KEY_KP_0, vkNum0 + 0, N}, {GDK_KEY_KP_1, vkNum0 + 1, N}, {GDK_KEY_KP_2, vkNum0 + 2, N},
+    {GDK_KEY_KP_3, vkNum0 + 3, N}, {GDK_KEY_KP_4, vkNum0 + 4, N}, {GDK_KEY_KP_5, vkNum0 + 5, N},
+    {GDK_KEY_KP_6, vkNum0 + 6, N}, {GDK_KEY_KP_7, vkNum0 + 7, N}, {GDK_KEY_KP_8, vkNum0 + 8, N},
+    {GDK_KEY_KP_9, vkNum0 + 9, N},
+    {GDK_KEY_KP_Decimal, vkDecimal, N}, {GDK_KEY_KP_Separator, vkDecimal, N},
+    {GDK_KEY_KP_Multiply, vkMultiplicar, N}, {GDK_KEY_KP_Add, vkSomar, N},
+    {GDK_KEY_KP_Subtract, vkSubtrair, N}, {GDK_KEY_KP_Divide, vkDividir, E},
+    {GDK_KEY_KP_Enter, vkEnter, E},
+    {GDK_KEY_KP_Insert, vkInsert, N}, {GDK_KEY_KP_Delete, vkDelete, N},
+    {GDK_KEY_KP_Home, vkHome, N}, {GDK_KEY_KP_End, vkEnd, N},
+    {GDK_KEY_KP_Page_Up, vkPgUp, N}, {GDK_KEY_KP_Page_Down, vkPgDn, N},
+    {GDK_KEY_KP_Left, vkEsquerda, N}, {GDK_KEY_KP_Up, vkCima, N},
+    {GDK_KEY_KP_Right, vkDireita, N}, {GDK_KEY_KP_Down, vkBaixo, N},
+    {GDK_KEY_KP_Begin, vkClear, N},
+};
+
+std::optional<TeclaWindows> letraOuDigito(unsigned s) {
+  if (s >= GDK_KEY_a && s <= GDK_KEY_z) return TeclaWindows{static_cast<std::uint16_t>('A' + (s - GDK_KEY_a)), N};
+  if (s >= GDK_KEY_A && s <= GDK_KEY_Z) return TeclaWindows{static_cast<std::uint16_t>('A' + (s - GDK_KEY_A)), N};
+  if (s >= GDK_KEY_0 && s <= GDK_KEY_9) return TeclaWindows{static_cast<std::uint16_t>('0' + (s - GDK_KEY_0)), N};
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<TeclaWindows> traduzirTecla(unsigned keycode, unsigned simboloBase, unsigned simbolo) {
+  for (const auto& l : teclado)
+    if (l.simbolo == simbolo) return TeclaWindows{l.vk, l.estendida};
+  if (auto t = letraOuDigito(simboloBase)) return t;
+  if (keycode != 0)
+    for (const auto& l : tabela)
+      if (l.por == Por::Posicao && l.keycode == keycode) return TeclaWindows{l.vk, l.estendida};
+  if (simboloBase != 0)
+    for (const auto& l : tabela)
+      if (l.simbolo == simboloBase) return TeclaWindows{l.vk, l.estendida};
+  // A modifier's own symbol may differ from its unmodified one (Shift+Alt gives Meta).
+  if (simbolo != simboloBase && simbolo != 0)
+    for (const auto& l : tabela)
+      if (l.simbolo == simbolo && l.por == Por::Simbolo && l.keycode == 0) return TeclaWindows{l.vk, l.estendida};
+  if (keycode != 0)
+    for (const auto& l : tabela)
+      if (l.keycode == keycode) return TeclaWindows{l.vk, l.estendida};
+  return std::nullopt;
+}
+
+int AcumuladorRoda::adicionar(double dy) {
+  if (!std::isfinite(dy)) return 0;
+  // GDK counts toward the user, Windows away; a wild delta is held to what a hand could turn.
+  constexpr double maximo = 1000;
+  const double passo = std::clamp(-dy, -maximo, maximo);
+  if ((passo > 0 && resto_ < 0) || (passo < 0 && resto_ > 0)) resto_ = 0;
+  resto_ += passo;
+  // Sums of fractions such as 0.1 miss the whole number by a rounding error.
+  constexpr double folga = 1e-9;
+  const double inteiro = resto_ > 0 ? std::floor(resto_ + folga) : std::ceil(resto_ - folga);
+  resto_ -= inteiro;
+  if (std::fabs(resto_) < folga) resto_ = 0;
+  return static_cast<int>(inteiro);
+}
+
+}  // namespace plataforma

@@ -1,0 +1,49 @@
+#include "visualizador/janela/janela.hpp"
+
+#include <thread>
+
+#include "base/log.hpp"
+#include "plataforma/janela_sessao.hpp"
+#include "visualizador/janela/entradas.hpp"
+#include "visualizador/janela/receber.hpp"
+#include "visualizador/marca.hpp"
+
+namespace visualizador {
+
+std::string tituloDesconectado(const std::string& titulo) { return titulo + sufixoDesconectado; }
+
+int janela(conexao& sessao, quadro& q, const std::string& titulo) {
+  entradas ent([&sessao](std::uint8_t tipo, base::Visao dados) { sessao.enviar(tipo, dados); });
+
+  plataforma::EventosSessao ev;
+  ev.mover = [&ent](int x, int y, int l, int a) { ent.mover(x, y, l, a); };
+  ev.botao = [&ent](plataforma::BotaoSessao b, bool desce, int x, int y, int l, int a) {
+    ent.botao(b, desce, x, y, l, a);
+  };
+  ev.roda = [&ent](int delta) { ent.roda(delta); };
+  ev.tecla = [&ent](plataforma::TeclaWindows t, bool desce) { ent.tecla(t, desce); };
+  ev.comQuadro = [&q](const plataforma::PintarQuadro& pintar) { comQuadro(q, pintar); };
+
+  auto aberta = plataforma::JanelaSessao::abrir(titulo, larguraJanela, alturaJanela, std::move(ev));
+  if (!aberta) {
+    base::registrar("janela: " + aberta.error().mensagem());
+    return 1;
+  }
+  auto& jan = **aberta;
+  aplicarMarca(jan.nativa(), jan.escala());
+
+  std::thread recepcao([&] {
+    // The error itself is not shown: the title says the session is over, the picture stays.
+    (void)receber(sessao, q, [&jan] { jan.pedirRepintura(); });
+    jan.definirTitulo(tituloDesconectado(titulo));
+  });
+
+  jan.rodar();
+
+  // Wakes the reader so that the thread is gone before the window and the frame it touches.
+  sessao.fechar();
+  recepcao.join();
+  return 0;
+}
+
+}  // namespace visualizador

@@ -1,0 +1,27 @@
+#pragma once
+// The latest decoded screen picture, shared by the receive thread and the window thread.
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+#include "base/bytes.hpp"
+#include "visualizador/sessao/imagem.hpp"
+
+namespace visualizador {
+
+struct quadro {
+  std::mutex mu;     // guards the three fields below; never held together with conexao::mu
+  base::Bytes bgra;  // largura × altura pixels, blue, green, red, alpha; empty before the first frame
+  int largura = 0;
+  int altura = 0;
+};
+
+// Installs a freshly decoded picture. The old buffer is released, not reused: a painter that
+// holds mu keeps a consistent one, and the receive thread waits only for the swap.
+void guardar(quadro& q, ImagemBGRA&& img);
+
+// Calls `pintar` under q.mu with the held picture, and not at all while no picture of at least
+// one pixel is held (before the first frame, or after a 0 × 0 one): the window then paints nothing.
+void comQuadro(quadro& q, const std::function<void(const std::uint8_t* bgra, int largura, int altura)>& pintar);
+
+}  // namespace visualizador

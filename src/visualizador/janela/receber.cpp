@@ -1,0 +1,45 @@
+#include "visualizador/janela/receber.hpp"
+
+#include <utility>
+
+#include "protocolo/entrada.hpp"
+#include "protocolo/mensagens.hpp"
+#include "protocolo/quadro.hpp"
+
+namespace visualizador {
+
+void guardar(quadro& q, ImagemBGRA&& img) {
+  base::Bytes antigo;
+  {
+    std::lock_guard trava(q.mu);
+    antigo.swap(q.bgra);
+    q.bgra = std::move(img.bgra);
+    q.largura = img.largura;
+    q.altura = img.altura;
+  }
+  // `antigo` is freed here, after the lock: a large free is not the painter's wait.
+}
+
+void comQuadro(quadro& q, const std::function<void(const std::uint8_t*, int, int)>& pintar) {
+  std::lock_guard trava(q.mu);
+  if (q.largura <= 0 || q.altura <= 0) return;
+  if (q.bgra.size() < static_cast<std::size_t>(q.largura) * static_cast<std::size_t>(q.altura) * 4) return;
+  pintar(q.bgra.data(), q.largura, q.altura);
+}
+
+base::Erro receber(conexao& sessao, quadro& q, const std::function<void()>& pedirRepintura) {
+  for (;;) {
+    auto m = protocolo::Ler(*sessao.c);
+    if (!m) return m.error();
+    if (m->tipo != protocolo::TipoQuadro) continue;
+    protocolo::QuadroTela tela;
+    if (!protocolo::LerQuadro(m->dados, tela)) continue;
+    // The picture's own size counts; the two sizes at the head of the payload are not trusted.
+    auto img = decodificarJPEG(tela.jpeg);
+    if (!img) continue;
+    guardar(q, std::move(*img));
+    if (pedirRepintura) pedirRepintura();
+  }
+}
+
+}  // namespace visualizador

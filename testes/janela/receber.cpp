@@ -1,0 +1,151 @@
+#include "visualizador/janela/receber.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "jpeg.hpp"
+#include "protocolo/mensagens.hpp"
+#include "protocolo/quadro.hpp"
+#include "rede/par.hpp"
+
+namespace {
+
+using visualizador::conexao;
+using visualizador::quadro;
+
+base::Bytes payloadQuadro(std::uint16_t l, std::uint16_t a, const base::Bytes& jpeg) {
+  base::Bytes p(4 + jpeg.size());
+  p[0] = static_cast<std::uint8_t>(l >> 8);
+  p[1] = static_cast<std::uint8_t>(l);
+  p[2] = static_cast<std::uint8_t>(a >> 8);
+  p[3] = static_cast<std::uint8_t>(a);
+  std::copy(jpeg.begin(), jpeg.end(), p.begin() + 4);
+  return p;
+}
+
+struct Enviado {
+  std::uint8_t tipo;
+  base::Bytes dados;
+};
+
+struct Cor {
+  int largura, altura;
+  std::uint8_t b, g, r;  // 0 0 0 with size 0: no picture
+};
+
+struct Caso {
+  const char* nome;
+  std::vector<Enviado> quadros;
+  bool cortarNoMeio;  // the stream ends inside a frame
+  Cor esperado;
+  int repinturas;
+  base::TipoErro erro;
+};
+
+const base::Bytes vermelho8x6 = teste::jpegLiso(8, 6, 255, 0, 0);
+const base::Bytes azul16x4 = teste::jpegLiso(16, 4, 0, 0, 255);
+
+std::vector<Caso> casos() {
+  using namespace protocolo;
+  const base::Bytes lixo = base::bytesDe("\xff\xd8 isto não é um jpeg");
+  return {
+      {"nenhum", {}, false, {0, 0, 0, 0, 0}, 0, base::TipoErro::Fim},
+      {"um", {{TipoQuadro, payloadQuadro(8, 6, vermelho8x6)}}, false, {8, 6, 0, 0, 255}, 1, base::TipoErro::Fim},
+      {"o segundo substitui o primeiro",
+       {{TipoQuadro, payloadQuadro(8, 6, vermelho8x6)}, {TipoQuadro, payloadQuadro(16, 4, azul16x4)}},
+       false, {16, 4, 255, 0, 0}, 2, base::TipoErro::Fim},
+      {"indecifrável mantém o anterior",
+       {{TipoQuadro, payloadQuadro(8, 6, vermelho8x6)}, {TipoQuadro, payloadQuadro(8, 6, lixo)},
+        {TipoQuadro, payloadQuadro(8, 6, {})}},
+       false, {8, 6, 0, 0, 255}, 1, base::TipoErro::Fim},
+      {"outros tipos e curtos são pulados",
+       {{TipoQuadro, payloadQuadro(8, 6, vermelho8x6)}, {TipoMouse, payloadQuadro(16, 4, azul16x4)},
+        {TipoQuadro, {0, 16, 0}}, {TipoErro, base::bytesDe("x")}},
+       false, {8, 6, 0, 0, 255}, 1, base::TipoErro::Fim},
+      {"o tamanho do cabeçalho não conta", {{TipoQuadro, payloadQuadro(1, 1, azul16x4)}}, false,
+       {16, 4, 255, 0, 0}, 1, base::TipoErro::Fim},
+      {"fluxo cortado no meio", {{TipoQuadro, payloadQuadro(8, 6, vermelho8x6)}}, true, {8, 6, 0, 0, 255}, 1,
+       base::TipoErro::FimInesperado},
+  };
+}
+
+class Receber : public testing::TestWithParam<Caso> {};
+
+TEST_P(Receber, GuardaOUltimoQuadroLegivel) {
+  const Caso& c = GetParam();
+  ASSERT_FALSE(vermelho8x6.empty());
+  auto [nosso, deles] = rede::parDeFluxos();
+  conexao sessao;
+  sessao.c = std::move(nosso);
+  quadro q;
+  int repinturas = 0;
+  base::Erro erro;
+  std::thread leitor([&] { erro = visualizador::receber(sessao, q, [&] { ++repinturas; }); });
+
+  for (const auto& e : c.quadros) ASSERT_TRUE(protocolo::Escrever(*deles, e.tipo, e.dados));
+  if (c.cortarNoMeio) {
+    const std::uint8_t meio[] = {protocolo::TipoQuadro, 0, 0, 1, 0, 1, 2};
+    ASSERT_TRUE(deles->escrever(meio));
+  }
+  (void)deles->fechar();
+  leitor.join();
+
+  EXPECT_EQ(erro.tipo, c.erro) << erro.texto;
+  EXPECT_EQ(repinturas, c.repinturas);
+  ASSERT_EQ(q.largura, c.esperado.largura);
+  ASSERT_EQ(q.altura, c.esperado.altura);
+  ASSERT_EQ(q.bgra.size(), static_cast<std::size_t>(c.esperado.largura) * c.esperado.altura * 4);
+  for (std::size_t i = 0; i < q.bgra.size(); i += 4) {
+    // JPEG is lossy; a solid colour comes back within a few steps.
+    ASSERT_NEAR(q.bgra[i], c.esperado.b, 4) << "pixel " << i / 4;
+    ASSERT_NEAR(q.bgra[i + 1], c.esperado.g, 4) << "pixel " << i / 4;
+    ASSERT_NEAR(q.bgra[i + 2], c.esperado.r, 4) << "pixel " << i / 4;
+    ASSERT_EQ(q.bgra[i + 3], 255) << "pixel " << i / 4;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, Receber, testing::ValuesIn(casos()), [](const auto& i) {
+  std::string n;
+  for (char ch : std::string(i.param.nome)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+  return n;
+});
+
+// A closed session wakes the receiver: the window's thread relies on it to end the loop.
+TEST(ReceberFechado, FecharAcordaOLeitor) {
+  auto [nosso, deles] = rede::parDeFluxos();
+  conexao sessao;
+  sessao.c = std::move(nosso);
+  quadro q;
+  base::Erro erro;
+  std::thread leitor([&] { erro = visualizador::receber(sessao, q, nullptr); });
+  sessao.fechar();
+  leitor.join();
+  EXPECT_NE(erro.tipo, base::TipoErro::Outro) << erro.texto;
+}
+
+TEST(ComQuadro, SemPixelNadaEPintado) {
+  quadro q;
+  int pinturas = 0;
+  auto pintar = [&](const std::uint8_t*, int, int) { ++pinturas; };
+
+  visualizador::comQuadro(q, pintar);
+  EXPECT_EQ(pinturas, 0) << "antes do primeiro quadro";
+
+  visualizador::guardar(q, visualizador::ImagemBGRA{2, 1, base::Bytes(8, 0x7f)});
+  visualizador::comQuadro(q, pintar);
+  EXPECT_EQ(pinturas, 1);
+
+  // A 0 × 0 picture is stored as it is and paints nothing.
+  visualizador::guardar(q, visualizador::ImagemBGRA{0, 0, {}});
+  EXPECT_EQ(q.largura, 0);
+  EXPECT_EQ(q.altura, 0);
+  EXPECT_TRUE(q.bgra.empty());
+  visualizador::comQuadro(q, pintar);
+  EXPECT_EQ(pinturas, 1);
+}
+
+}  // namespace
