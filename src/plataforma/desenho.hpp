@@ -33,8 +33,9 @@ class Imagem {
   int largura() const;
   int altura() const;
   std::size_t passo() const { return 4 * static_cast<std::size_t>(largura()); }
-  // Write access is for filling a fresh picture; call marcarAlterada afterwards when the
-  // picture has already been drawn, so that cached copies beneath are dropped.
+  // Write access is for filling a picture in place; when it has been drawn somewhere since
+  // pixels() was called, call marcarAlterada after writing, so that copies of it kept for
+  // drawing are dropped.
   std::uint8_t* pixels();
   const std::uint8_t* pixels() const;
   void marcarAlterada();

@@ -207,4 +207,57 @@ TEST(Imagem, EscaladaPreencheORetanguloComAsCoresDaOrigem) {
   EXPECT_GT(testes::canal(meio, 0), 40u);
 }
 
+plataforma::Imagem solida(std::uint32_t argb) {
+  auto img = plataforma::Imagem::criar(8, 8);
+  EXPECT_TRUE(img.has_value());
+  std::uint8_t* p = img->pixels();
+  for (int i = 0; i < 64; ++i)
+    for (int b = 0; b < 4; ++b) p[4 * i + b] = static_cast<std::uint8_t>(argb >> (8 * b));
+  img->marcarAlterada();
+  return std::move(*img);
+}
+
+// Scaled copies of a picture are kept between passes; a changed picture must not show its
+// old copy, whichever way it was changed.
+TEST(Imagem, PinturaAlteradaNaoMostraACopiaAntiga) {
+  struct Caso {
+    const char* nome;
+    std::function<void(plataforma::Imagem&)> mudar;
+  };
+  const Caso casos[] = {
+      {"pixelsEscritos",
+       [](plataforma::Imagem& img) {
+         std::uint8_t* p = img.pixels();
+         for (int i = 0; i < 64; ++i) p[4 * i + 2] = 0, p[4 * i + 1] = 255;
+         img.marcarAlterada();
+       }},
+      {"pintadaPorContexto",
+       [](plataforma::Imagem& img) {
+         contexto dc(img);
+         preencher(dc, 0, 0, 8, 8, 0x00FF00);
+       }},
+  };
+  for (const auto& c : casos) {
+    auto fonte = solida(0xFFFF0000);
+    auto desenhar = [&] {
+      return testes::pintada(40, 40, [&](contexto& dc, int, int) { novoDesenho(dc).imagem(&fonte, 4, 4, 30, 30); });
+    };
+    EXPECT_EQ(desenhar().pixel(20, 20), 0xFFFF0000u) << c.nome;
+    c.mudar(fonte);
+    EXPECT_EQ(desenhar().pixel(20, 20), 0xFF00FF00u) << c.nome;
+  }
+}
+
+TEST(Imagem, PosicaoFracionariaCobreMeioPixel) {
+  auto fonte = solida(0xFF004F80);
+  for (int i = 0; i < 2; ++i) {  // the second pass draws from the kept copy
+    auto img = testes::pintada(40, 40, [&](contexto& dc, int, int) { novoDesenho(dc).imagem(&fonte, 10.5, 5, 20, 20); });
+    EXPECT_NEAR(testes::alfa(img.pixel(10, 10)), 128, 2) << i;
+    EXPECT_EQ(img.pixel(11, 10), 0xFF004F80u) << i;
+    EXPECT_EQ(img.pixel(29, 10), 0xFF004F80u) << i;
+    EXPECT_NEAR(testes::alfa(img.pixel(30, 10)), 128, 2) << i;
+    EXPECT_EQ(img.pixel(31, 10), 0u) << i;
+  }
+}
+
 }  // namespace

@@ -56,9 +56,15 @@ TEST_P(Alinhamento, Horizontal) {
   const auto& c = GetParam();
   const auto t = tinta(comTexto(fonte20(), "HIH", c.formato, 240, 40, 20, 0, 200, 40));
   ASSERT_FALSE(t.vazio());
-  if (c.x0 >= 0) EXPECT_NEAR(t.x0, c.x0, 4);
-  if (c.x1 >= 0) EXPECT_NEAR(t.x1, c.x1, 4);
-  if (c.meio >= 0) EXPECT_NEAR((t.x0 + t.x1) / 2.0, c.meio, 2);
+  if (c.x0 >= 0) {
+    EXPECT_NEAR(t.x0, c.x0, 4);
+  }
+  if (c.x1 >= 0) {
+    EXPECT_NEAR(t.x1, c.x1, 4);
+  }
+  if (c.meio >= 0) {
+    EXPECT_NEAR((t.x0 + t.x1) / 2.0, c.meio, 2);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Texto, Alinhamento,
@@ -89,10 +95,11 @@ TEST_P(Vertical, SoUmaLinhaCentraNaAltura) {
   const auto& c = GetParam();
   const auto t = tinta(comTexto(fonte20(), "HIH", c.formato, 200, 120, 0, 10, 200, 100));
   ASSERT_FALSE(t.vazio());
-  if (c.centrado)
+  if (c.centrado) {
     EXPECT_NEAR((t.y0 + t.y1) / 2.0, 60, 4);
-  else
+  } else {
     EXPECT_LT(t.y0, 10 + 12);  // the first line starts at the top of the box
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Texto, Vertical,

@@ -3,13 +3,34 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <mutex>
+#include <vector>
+
 #include "plataforma/desenho.hpp"
 
 namespace plataforma {
 
 struct Imagem::Nativa {
   cairo_surface_t* superficie = nullptr;  // CAIRO_FORMAT_ARGB32, owned
+
+  // Smooth shrinking is far too slow to repeat on every pass (a 560-pixel brand into its
+  // 46-pixel place costs milliseconds), so the last few scaled copies are kept, keyed by
+  // size and sub-pixel position. They are exactly what drawing the picture there would
+  // give on a transparent background, and are dropped when the picture changes.
+  struct Escalada {
+    double w, h, fx, fy;
+    cairo_surface_t* superficie;  // owned
+  };
+  std::mutex mu;
+  std::vector<Escalada> escaladas;  // newest last
+
+  void esquecerEscaladas() {
+    std::lock_guard trava(mu);
+    for (auto& e : escaladas) cairo_surface_destroy(e.superficie);
+    escaladas.clear();
+  }
   ~Nativa() {
+    esquecerEscaladas();
     if (superficie) cairo_surface_destroy(superficie);
   }
 };
