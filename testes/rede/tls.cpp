@@ -1,7 +1,11 @@
 #include "rede/tls.hpp"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <future>
@@ -56,6 +60,25 @@ class ServidorTLS {
  private:
   std::unique_ptr<rede::Ouvinte> ouvinte_;
   std::thread fio_;
+};
+
+// Accepts one connection and keeps the server handshake's error text.
+class ServidorTLSComResultado {
+ public:
+  ServidorTLSComResultado()
+      : servidor_([this](base::Resultado<std::unique_ptr<rede::FluxoTLS>> s) {
+          prometido_.set_value(s ? std::optional<std::string>() : s.error().texto);
+        }) {}
+  std::string endereco() const { return servidor_.endereco(); }
+  std::optional<std::string> resultado() {
+    auto f = prometido_.get_future();
+    EXPECT_EQ(f.wait_for(30s), std::future_status::ready);
+    return f.get();
+  }
+
+ private:
+  std::promise<std::optional<std::string>> prometido_;
+  ServidorTLS servidor_;
 };
 
 void eco(base::Resultado<std::unique_ptr<rede::FluxoTLS>> s) {
@@ -267,6 +290,60 @@ TEST(TLS, TLSDentroDeTLSComLeitorEEscritorAoMesmoTempo) {
   EXPECT_EQ(cliente.enviado, s.recebido);
   EXPECT_EQ(s.enviado, cliente.recebido);
   EXPECT_NE(cliente.enviado, s.enviado);
+}
+
+// A record the peer never sealed: the reader fails for good, and the alert that reading
+// produced reaches the peer through the write path.
+TEST(TLS, RegistroCorrompidoFalhaALeituraEAvisaOPar) {
+  auto [a, b] = rede::parDeFluxos();
+  rede::Fluxo* bruto = b.get();
+  auto servidor = std::async(std::launch::async, [b = std::move(b)]() mutable {
+    return rede::servidorTLS(std::move(b), identidade());
+  });
+  auto c = rede::clienteTLS(std::move(a), {});
+  auto s = servidor.get();
+  ASSERT_TRUE(c && s);
+
+  base::Bytes lixo = {23, 3, 3, 0, 40};
+  lixo.resize(5 + 40, 0x42);
+  ASSERT_TRUE(bruto->escrever(lixo));  // the server's TLS is idle, so this is the only writer
+  std::uint8_t buf[16];
+  for (int i = 0; i < 2; ++i) {
+    auto r = (*c)->ler(buf);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().tipo, TipoErro::Outro);
+    EXPECT_TRUE(r.error().texto.starts_with("tls: ")) << r.error().texto;
+  }
+  ASSERT_TRUE((*s)->definirPrazoLeitura(rede::Relogio::now() + 30s));
+  auto r = (*s)->ler(buf);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().tipo, TipoErro::Outro) << r.error().texto;
+  EXPECT_NE(r.error().texto.find("alert"), std::string::npos) << r.error().texto;
+}
+
+// A client that stops at TLS 1.2 finds no common version.
+TEST(TLS, ServidorRecusaTLS12) {
+  ServidorTLSComResultado servidor;
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  auto hp = rede::separarHostPorta(servidor.endereco());
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(static_cast<std::uint16_t>(std::stoi(hp->second)));
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  SSL_CTX_set_max_proto_version(ctx, TLS1_2_VERSION);
+  SSL_CTX_set_verify(ctx, SSL_VERIFY_NONE, nullptr);
+  SSL* ssl = SSL_new(ctx);
+  SSL_set_fd(ssl, fd);
+  EXPECT_NE(SSL_connect(ssl), 1);
+  SSL_free(ssl);
+  SSL_CTX_free(ctx);
+  ::close(fd);
+  auto e = servidor.resultado();
+  ASSERT_TRUE(e);
+  EXPECT_TRUE(e->starts_with("tls: ")) << *e;
 }
 
 TEST(TLS, PemInvalido) {
