@@ -57,9 +57,10 @@ base::Resultado<IdentidadeTLS> gerarIdentidade(const std::string& nomeComum) {
             X509_gmtime_adj(X509_getm_notAfter(cert.get()), 10L * 365 * 24 * 3600) != nullptr &&
             X509_set_pubkey(cert.get(), chave.get()) == 1;
   X509_NAME* nome = X509_get_subject_name(cert.get());
-  ok = ok && X509_NAME_add_entry_by_txt(nome, "CN", MBSTRING_UTF8,
-                                        reinterpret_cast<const unsigned char*>(nomeComum.c_str()), -1, -1, 0) == 1 &&
-       X509_set_issuer_name(cert.get(), nome) == 1;
+  if (!nomeComum.empty())
+    ok = ok && X509_NAME_add_entry_by_txt(nome, "CN", MBSTRING_UTF8,
+                                          reinterpret_cast<const unsigned char*>(nomeComum.c_str()), -1, -1, 0) == 1;
+  ok = ok && X509_set_issuer_name(cert.get(), nome) == 1;
   if (ok && !nomeComum.empty()) {
     X509V3_CTX v3{};
     X509V3_set_ctx(&v3, cert.get(), cert.get(), nullptr, nullptr, 0);

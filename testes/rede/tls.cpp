@@ -4,6 +4,8 @@
 #include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -344,6 +346,37 @@ TEST(TLS, ServidorRecusaTLS12) {
   auto e = servidor.resultado();
   ASSERT_TRUE(e);
   EXPECT_TRUE(e->starts_with("tls: ")) << *e;
+}
+
+TEST(GerarIdentidade, ChaveP256DezAnosEServeParaOAperto) {
+  for (const char* nome : {"", "agente.local"}) {
+    SCOPED_TRACE(nome);
+    auto id = rede::gerarIdentidade(nome);
+    ASSERT_TRUE(id) << id.error().texto;
+    auto der = rede::derDoCertificado(id->certificadoPem);
+    ASSERT_TRUE(der);
+
+    const unsigned char* p = der->data();
+    X509* x = d2i_X509(nullptr, &p, static_cast<long>(der->size()));
+    ASSERT_NE(x, nullptr);
+    EVP_PKEY* k = X509_get0_pubkey(x);
+    EXPECT_TRUE(EVP_PKEY_is_a(k, "EC"));
+    char curva[64] = {};
+    EVP_PKEY_get_utf8_string_param(k, "group", curva, sizeof curva, nullptr);
+    EXPECT_STREQ(curva, "prime256v1");
+    int dias = 0, segundos = 0;
+    ASSERT_EQ(ASN1_TIME_diff(&dias, &segundos, X509_get0_notBefore(x), X509_get0_notAfter(x)), 1);
+    EXPECT_GE(dias, 3650);
+    EXPECT_EQ(X509_check_issued(x, x), X509_V_OK);  // self-signed
+    X509_free(x);
+
+    auto [a, b] = rede::parDeFluxos();
+    auto s = std::async(std::launch::async, [&, b = std::move(b)]() mutable { return rede::servidorTLS(std::move(b), *id); });
+    auto c = rede::clienteTLS(std::move(a), {});
+    ASSERT_TRUE(c) << c.error().texto;
+    ASSERT_TRUE(s.get());
+    EXPECT_EQ((*c)->certificadoPar(), *der);
+  }
 }
 
 TEST(TLS, PemInvalido) {
