@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <span>
 #include <vector>
 
@@ -12,10 +13,11 @@
 #include "visualizador/configuracao.hpp"
 #include "visualizador/formatar.hpp"
 #include "visualizador/login.hpp"
+#include "visualizador/conta/conta_linha.hpp"
+#include "visualizador/sessao/primeiro_quadro.hpp"
 
 namespace visualizador {
 
-bool semDireto = false;
 
 namespace {
 
@@ -105,7 +107,14 @@ int executar(int argc, char** argv) {
   l = {servidor, id, senha, conta, nome, teste, email, senhaConta, criar, direto};
   semDireto = l.semDireto;
 
-  if (!l.email.empty()) return indisponivel("modo de conta pela linha de comando");
+  if (!l.email.empty()) {
+    auto r = contaPorLinha(l.servidor, l.email, l.senhaConta, l.criar, std::cout);
+    if (!r) {
+      std::cout << "erro: " << r.error().texto << "\n" << std::flush;
+      return saidaFalha;
+    }
+    return saidaOk;
+  }
   // Tested before the spaces go: an ID of spaces alone still asks for a session.
   if (l.id.empty()) return indisponivel("painel");
 
@@ -113,7 +122,18 @@ int executar(int argc, char** argv) {
   auto pedido = prepararSessao(l, ambiente ? ambiente : "");
   if (!pedido) return fatal(pedido.error().texto, l);
 
-  return indisponivel("modo de sessão");
+  auto sessao = abrir(pedido->servidor, pedido->id, pedido->calcularChave, pedido->modo);
+  if (!sessao) return fatal("Não conectou em " + pedido->nome + ": " + sessao.error().texto, l);
+
+  if (!l.teste.empty()) {
+    if (auto r = salvarPrimeiroQuadro(**sessao, l.teste); !r) {
+      base::registrar("teste: " + r.error().texto);
+      return saidaFalha;
+    }
+    (*sessao)->fechar();
+    return saidaOk;
+  }
+  return indisponivel("modo de sessão em janela");
 }
 
 }  // namespace visualizador

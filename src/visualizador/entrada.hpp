@@ -6,12 +6,10 @@
 
 #include "base/erro.hpp"
 #include "seguranca/seguranca.hpp"
+#include "visualizador/sessao/conexao.hpp"  // semDireto
 
 namespace visualizador {
 
-// -sem-direto: set once by the entry before any other thread starts; read when a session
-// decides whether to try the direct path.
-extern bool semDireto;
 
 // The command line as parsed.
 struct LinhaDeComando {

@@ -1,0 +1,77 @@
+#include "visualizador/sessao/imagem.hpp"
+
+#include <png.h>
+#include <turbojpeg.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+namespace visualizador {
+namespace {
+
+struct LiberaTj {
+  void operator()(void* h) const { tjDestroy(h); }
+};
+using Descompressor = std::unique_ptr<void, LiberaTj>;
+
+// One decompressor per thread: making one costs more than a small frame's decode.
+void* descompressor() {
+  thread_local Descompressor d(tjInitDecompress());
+  return d.get();
+}
+
+}  // namespace
+
+base::Resultado<ImagemBGRA> decodificarJPEG(base::Visao jpeg) {
+  void* tj = descompressor();
+  if (!tj) return base::falha("jpeg: " + std::string(tjGetErrorStr()));
+  if (jpeg.size() > std::numeric_limits<unsigned long>::max() || jpeg.empty())
+    return base::falha("jpeg: imagem vazia");
+  int w = 0, h = 0, sub = 0, cores = 0;
+  if (tjDecompressHeader3(tj, jpeg.data(), static_cast<unsigned long>(jpeg.size()), &w, &h, &sub, &cores) != 0)
+    return base::falha("jpeg: " + std::string(tjGetErrorStr2(tj)));
+  ImagemBGRA img;
+  img.largura = w;
+  img.altura = h;
+  img.bgra.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+  if (tjDecompress2(tj, jpeg.data(), static_cast<unsigned long>(jpeg.size()), img.bgra.data(), w, w * 4, h,
+                    TJPF_BGRA, TJFLAG_FASTDCT) != 0 &&
+      tjGetErrorCode(tj) == TJERR_FATAL)
+    return base::falha("jpeg: " + std::string(tjGetErrorStr2(tj)));
+  return img;
+}
+
+base::Vazio gravarPNG(const std::string& caminho, const ImagemBGRA& img) {
+  std::unique_ptr<FILE, decltype(&std::fclose)> f(std::fopen(caminho.c_str(), "w+b"), &std::fclose);
+  if (!f) return base::falha("open " + caminho + ": " + std::strerror(errno));
+
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  struct Libera {
+    png_structp& p;
+    png_infop& i;
+    ~Libera() { png_destroy_write_struct(&p, &i); }
+  } libera{png, info};
+  if (!png || !info) return base::falha("png: sem memória");
+  if (setjmp(png_jmpbuf(png))) return base::falha("png: falha ao gravar " + caminho);
+
+  png_init_io(png, f.get());
+  png_set_IHDR(png, info, static_cast<png_uint_32>(img.largura), static_cast<png_uint_32>(img.altura), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  // The picture is opaque: keep blue, green and red, drop the fourth byte.
+  png_set_bgr(png);
+  png_set_filler(png, 0, PNG_FILLER_AFTER);
+  for (int y = 0; y < img.altura; ++y)
+    png_write_row(png, img.bgra.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(img.largura) * 4);
+  png_write_end(png, nullptr);
+  if (std::fflush(f.get()) != 0) return base::falha("write " + caminho + ": " + std::strerror(errno));
+  FILE* bruto = f.release();
+  if (std::fclose(bruto) != 0) return base::falha("close " + caminho + ": " + std::strerror(errno));
+  return {};
+}
+
+}  // namespace visualizador
