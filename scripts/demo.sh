@@ -24,7 +24,7 @@ porta=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); p
 servidor="127.0.0.1:$porta"
 mkdir -p "$tmp/servidor" "$tmp/agente" "$tmp/visualizador"
 
-build/ferramentas/servidor -porta "$porta" -dados "$tmp/servidor" 2>"$tmp/servidor.log" &
+build/ferramentas/servidor -host 127.0.0.1 -porta "$porta" -dados "$tmp/servidor" 2>"$tmp/servidor.log" &
 pids+=($!)
 XDG_CONFIG_HOME="$tmp/agente" build/ferramentas/agente -servidor "$servidor" -registro "$tmp/entrada.jsonl" \
   2>"$tmp/agente.log" &
@@ -35,7 +35,7 @@ conf="$tmp/agente/TavelQuimora/agente.json"
 for _ in $(seq 100); do [ -s "$conf" ] && break; sleep 0.1; done
 id=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["id"])' "$conf")
 senha=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["senha"])' "$conf")
-sleep 1  # the agent's control connection
+for _ in $(seq 100); do grep -q "conectado ao servidor" "$tmp/agente.log" && break; sleep 0.1; done
 
 export XDG_CONFIG_HOME="$tmp/visualizador" HOME="$tmp/visualizador"
 export TAVELQUIMORA_SENHA="$senha"
