@@ -13,7 +13,8 @@ Conn::Conn(std::unique_ptr<rede::SocketUDP> pc, rede::EnderecoUDP par, const Tok
       token_(token),
       relogio_(relogio),
       envio_(*pc_, par_),
-      motor_(envio_, token_, relogio.agora()) {}
+      criado_(relogio.agora()),
+      motor_(envio_, token_, criado_) {}
 
 std::unique_ptr<Conn> novaConn(std::unique_ptr<rede::SocketUDP> pc, rede::EnderecoUDP par, const TokenSessao& token,
                                const Relogio& relogio, std::optional<std::pair<std::uint32_t, std::uint32_t>> inicio) {
@@ -138,7 +139,8 @@ void Conn::receber() {
 
 void Conn::vigiar() {
   std::unique_lock lk(mu_);
-  auto proximo = relogio_.agora() + periodoVigia;
+  // The ticker runs from construction, however late this thread starts.
+  auto proximo = criado_ + periodoVigia;
   for (;;) {
     while (!fechado_ && relogio_.agora() < proximo) relogio_.esperar(condVigia_, lk, proximo);
     if (fechado_) return;

@@ -64,6 +64,7 @@ class Conn final : public rede::Fluxo {
   const TokenSessao token_;
   const Relogio& relogio_;
   Envio envio_;
+  const rede::Instante criado_;
 
   mutable std::mutex mu_;
   std::condition_variable cond_;       // readable data, room for writers, the end, deadlines

@@ -207,6 +207,7 @@ Motor::Efeito Motor::receber(std::uint8_t tipo, base::Visao corpo, rede::Instant
 }
 
 Duracao Motor::vigiar(rede::Instante agora) {
+  ++vigias_;
   bool reenviou = false;
   for (std::uint32_t s = base_; s != inicioFila_; ++s) {
     Pacote* p = emVoo(s);
@@ -226,6 +227,7 @@ Duracao Motor::vigiar(rede::Instante agora) {
 Estatisticas Motor::estatisticas() const {
   Estatisticas e;
   e.reenvios = reenvios_;
+  e.vigias = vigias_;
   e.janela = janela_;
   e.limiar = limiar_;
   e.srtt = srtt_;

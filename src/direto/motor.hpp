@@ -60,6 +60,7 @@ struct Pacote {
 
 struct Estatisticas {
   std::uint64_t reenvios = 0;
+  std::uint64_t vigias = 0;  // watchdog ticks run
   double janela = 0, limiar = 0;
   Duracao srtt{}, rto{};
   std::uint32_t prox = 0, base = 0, esperado = 0;
@@ -141,6 +142,7 @@ class Motor {
   rede::Instante ultimaPerda_{};
   rede::Instante ultimoEnvio_{};
   std::uint64_t reenvios_ = 0;
+  std::uint64_t vigias_ = 0;
 
   std::uint32_t esperado_ = 0;
   std::vector<Guardado> guardados_;  // janelaRecibo slots, by seq
