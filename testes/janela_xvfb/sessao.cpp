@@ -1,0 +1,228 @@
+// The session window against our own servidor and agente, in a private X server, driven with
+// real X input. The viewer runs in this process: janela() on the test's thread (the window
+// system's), a pilot thread playing the user.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "protocolo/mensagens.hpp"
+#include "seguranca/seguranca.hpp"
+#include "visualizador/janela/janela.hpp"
+#include "visualizador/janela/posicao.hpp"
+#include "visualizador/marca.hpp"
+#include "xvfb.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The agent's log line of one event: ("mouse", x, y, acao, roda) or ("tecla", vk, flags, 0, 0).
+using Evento = std::tuple<std::string, int, int, int, int>;
+
+std::vector<Evento> eventos(const testes::AgenteTeste& ag) {
+  std::vector<Evento> v;
+  for (const auto& j : ag.entradas()) {
+    if (j.value("tipo", "") == "mouse")
+      v.emplace_back("mouse", j.value("x", -1), j.value("y", -1), j.value("acao", -1), j.value("roda", 0));
+    else
+      v.emplace_back("tecla", j.value("vk", -1), j.value("flags", -1), 0, 0);
+  }
+  return v;
+}
+
+std::string texto(const Evento& e) {
+  return std::get<0>(e) + "(" + std::to_string(std::get<1>(e)) + "," + std::to_string(std::get<2>(e)) + "," +
+         std::to_string(std::get<3>(e)) + "," + std::to_string(std::get<4>(e)) + ")";
+}
+
+// Asks the window system thread to close every top-level window, as its close button does.
+void fecharJanelas() {
+  g_idle_add(
+      [](gpointer) -> gboolean {
+        GList* lista = gtk_window_list_toplevels();
+        for (GList* l = lista; l; l = l->next) gtk_window_close(GTK_WINDOW(l->data));
+        g_list_free(lista);
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
+}
+
+struct Copia {
+  base::Bytes bgra;
+  int largura = 0, altura = 0;
+};
+
+Copia copiar(visualizador::quadro& q) {
+  std::lock_guard t(q.mu);
+  return {q.bgra, q.largura, q.altura};
+}
+
+// A screenshot of the window compared, on a grid of points, with the held picture stretched to
+// the client size. Empty when it matches; else why not.
+std::string conferirTela(const testes::Xvfb& x, const std::string& janela, const Copia& f, int cl, int ca,
+                         const std::string& arquivo) {
+  auto s = x.rodar({"import", "-window", janela, "png:" + arquivo});
+  if (s.status != 0) return "import: " + s.texto;
+  auto img = visualizador::decodificarPNG(base::visao(testes::lerArquivo(arquivo)));
+  if (!img) return "png: " + img.error().texto;
+  if (img->largura() != cl || img->altura() != ca)
+    return "tamanho " + std::to_string(img->largura()) + "x" + std::to_string(img->altura());
+  if (f.largura <= 0) return "sem quadro";
+  constexpr int passos = 24;
+  constexpr int tolerancia = 48;  // the filter blends neighbours; text edges differ most
+  int iguais = 0, total = 0;
+  std::string primeiraDiferenca, bordaDiferente;
+  for (int gy = 0; gy <= passos; ++gy)
+    for (int gx = 0; gx <= passos; ++gx) {
+      const int px = gx * (cl - 1) / passos, py = gy * (ca - 1) / passos;
+      const int sx = std::min(f.largura - 1, static_cast<int>((px + 0.5) * f.largura / cl));
+      const int sy = std::min(f.altura - 1, static_cast<int>((py + 0.5) * f.altura / ca));
+      const std::uint8_t* p = &f.bgra[(static_cast<std::size_t>(sy) * f.largura + sx) * 4];
+      const std::uint32_t t = img->pixel(px, py);
+      const int dr = std::abs(static_cast<int>((t >> 16) & 0xff) - p[2]);
+      const int dg = std::abs(static_cast<int>((t >> 8) & 0xff) - p[1]);
+      const int db = std::abs(static_cast<int>(t & 0xff) - p[0]);
+      ++total;
+      const bool igual = dr <= tolerancia && dg <= tolerancia && db <= tolerancia;
+      const std::string onde = "(" + std::to_string(px) + "," + std::to_string(py) + ")";
+      if (igual)
+        ++iguais;
+      else if (primeiraDiferenca.empty())
+        primeiraDiferenca = onde;
+      // The rim shows letterbox bars or an unstretched picture at once.
+      if (!igual && (gx == 0 || gy == 0 || gx == passos || gy == passos) && bordaDiferente.empty())
+        bordaDiferente = onde;
+    }
+  if (!bordaDiferente.empty()) return "borda diferente em " + bordaDiferente;
+  // The agent's clock and counter change between the copy and the screenshot: most points, not all.
+  if (iguais * 10 < total * 9)
+    return std::to_string(iguais) + " de " + std::to_string(total) + " pontos iguais; primeiro diferente em " +
+           primeiraDiferenca;
+  return "";
+}
+
+TEST(JanelaXvfb, SessaoComServidorEAgente) {
+  if (auto f = testes::faltamProgramas({"Xvfb", "xdotool", "import"}); !f.empty())
+    GTEST_SKIP() << "faltam " << f << ": teste da janela sob Xvfb não rodou";
+  if (!std::filesystem::exists(BINARIO_SERVIDOR) || !std::filesystem::exists(BINARIO_AGENTE))
+    GTEST_SKIP() << "servidor ou agente não compilados";
+
+  testes::Xvfb x(1600, 1000);
+  testes::PastaTemp casa;
+  ::setenv("DISPLAY", x.display().c_str(), 1);
+  ::setenv("HOME", (casa / "home").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (casa / "config").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (casa / "dados").c_str(), 1);
+
+  testes::ServidorTeste srv;
+  testes::AgenteTeste ag(srv.endereco(), {"-largura", "640", "-altura", "400", "-qps", "5"});
+  visualizador::semDireto = true;
+  const std::string id = ag.id(), senha = ag.senha();
+  auto sessao = visualizador::abrir(srv.endereco(), id, [id, senha] { return seguranca::Chave(senha, id); },
+                                    protocolo::ModoSenhaComputador);
+  ASSERT_TRUE(sessao) << sessao.error().texto;
+  const std::string titulo = "Tavel Quimora - teste (" + (*sessao)->caminho + ")";
+  visualizador::quadro q;
+
+  std::thread piloto([&] {
+    struct Fecha {
+      ~Fecha() { fecharJanelas(); }
+    } fecha;
+
+    std::string janela;
+    ASSERT_TRUE(testes::esperarAte([&] {
+      auto s = x.rodar({"xdotool", "search", "--name", "^Tavel Quimora - teste"});
+      if (s.status != 0) return false;
+      janela = s.texto.substr(0, s.texto.find('\n'));
+      return !janela.empty();
+    })) << "a janela não apareceu";
+
+    // Outer size 1280 × 760; without a window manager that is the client area too.
+    const int cl = visualizador::larguraJanela, ca = visualizador::alturaJanela;
+    auto geo = x.rodar({"xdotool", "getwindowgeometry", janela});
+    EXPECT_NE(geo.texto.find("Geometry: 1280x760"), std::string::npos) << geo.texto;
+
+    // The pointer is kept off the window while screenshots are taken: Xvfb draws it into them.
+    auto afastarPonteiro = [&] { x.rodar({"xdotool", "mousemove", "1590", "990"}); };
+    afastarPonteiro();
+
+    // The agent's picture stretched over the whole client area.
+    std::string porque;
+    EXPECT_TRUE(testes::esperarAte([&] {
+      porque = conferirTela(x, janela, copiar(q), cl, ca, casa / "tela1.png");
+      return porque.empty();
+    })) << porque;
+
+    // A known starting point, then only what follows counts.
+    x.rodar({"xdotool", "windowfocus", "--sync", janela});
+    x.rodar({"xdotool", "mousemove", "--window", janela, "5", "5"});
+    const Evento inicio{"mouse", visualizador::posicao(5, cl), visualizador::posicao(5, ca), 0, 0};
+    ASSERT_TRUE(testes::esperarAte([&] {
+      auto v = eventos(ag);
+      return !v.empty() && v.back() == inicio;
+    })) << "o movimento inicial não chegou ao agente";
+    const std::size_t base = eventos(ag).size();
+
+    x.rodar({"xdotool", "mousemove", "--window", janela, std::to_string(cl - 1), "10"});
+    x.rodar({"xdotool", "click", "1"});
+    x.rodar({"xdotool", "click", "5"});
+    x.rodar({"xdotool", "keydown", "Shift_L", "key", "a", "keyup", "Shift_L", "key", "b", "key", "1"});
+
+    const int y = visualizador::posicao(10, ca);
+    const std::vector<Evento> esperados = {
+        {"mouse", 65535, y, protocolo::MouseMover, 0},
+        {"mouse", 65535, y, protocolo::MouseEsquerdoDesce, 0},
+        {"mouse", 65535, y, protocolo::MouseEsquerdoSobe, 0},
+        {"mouse", 65535, y, protocolo::MouseRoda, -120},
+        {"tecla", 0x10, 1, 0, 0}, {"tecla", 0x41, 1, 0, 0}, {"tecla", 0x41, 0, 0, 0}, {"tecla", 0x10, 0, 0, 0},
+        {"tecla", 0x42, 1, 0, 0}, {"tecla", 0x42, 0, 0, 0}, {"tecla", 0x31, 1, 0, 0}, {"tecla", 0x31, 0, 0, 0},
+    };
+    testes::esperarAte([&] { return eventos(ag).size() >= base + esperados.size(); });
+    auto todos = eventos(ag);
+    std::vector<Evento> obtidos(todos.begin() + static_cast<long>(std::min(base, todos.size())), todos.end());
+    std::string lista;
+    for (const auto& e : obtidos) lista += texto(e) + " ";
+    EXPECT_EQ(obtidos, esperados) << lista;
+
+    // Alt+F4 goes to the remote computer and leaves the window open.
+    x.rodar({"xdotool", "key", "alt+F4"});
+    EXPECT_TRUE(testes::esperarAte([&] { return eventos(ag).size() >= base + esperados.size() + 4; }));
+    EXPECT_EQ(x.rodar({"xdotool", "getwindowname", janela}).status, 0) << "a janela fechou com Alt+F4";
+
+    // After a resize the picture fills the new client area.
+    x.rodar({"xdotool", "windowsize", "--sync", janela, "900", "500"});
+    afastarPonteiro();
+    EXPECT_TRUE(testes::esperarAte([&] {
+      porque = conferirTela(x, janela, copiar(q), 900, 500, casa / "tela2.png");
+      return porque.empty();
+    })) << porque;
+
+    // The agent goes away: the title says so and the last picture stays.
+    ag.processo().sinal(SIGKILL);
+    std::string nome;
+    EXPECT_TRUE(testes::esperarAte(
+        [&] {
+          nome = x.rodar({"xdotool", "getwindowname", janela}).texto;
+          return nome.find(visualizador::tituloDesconectado(titulo)) != std::string::npos;
+        },
+        60s))
+        << nome;
+    const Copia ultimo = copiar(q);
+    EXPECT_GT(ultimo.largura, 0);
+    porque = conferirTela(x, janela, ultimo, 900, 500, casa / "tela3.png");
+    EXPECT_TRUE(porque.empty()) << porque;
+  });
+
+  const int r = visualizador::janela(**sessao, q, titulo);
+  piloto.join();
+  EXPECT_EQ(r, 0);
+}
+
+}  // namespace

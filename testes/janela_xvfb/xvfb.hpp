@@ -1,0 +1,74 @@
+#pragma once
+// A private X server for GUI tests and benchmarks: Xvfb on a display number nobody uses, and the
+// X tools the tests drive it with (xdotool for input, ImageMagick's import for screenshots).
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../comum/processos.hpp"
+#include "plataforma/sistema.hpp"
+
+namespace testes {
+
+// The programs a GUI test needs, found in PATH; empty when all are there, else the missing ones.
+inline std::string faltamProgramas(const std::vector<std::string>& nomes) {
+  std::string faltam;
+  const char* path = std::getenv("PATH");
+  for (const auto& n : nomes) {
+    bool achou = false;
+    std::string p = path ? path : "";
+    for (std::size_t i = 0; !achou;) {
+      auto j = p.find(':', i);
+      std::string pasta = p.substr(i, j == std::string::npos ? std::string::npos : j - i);
+      if (!pasta.empty() && ::access((pasta + "/" + n).c_str(), X_OK) == 0) achou = true;
+      if (j == std::string::npos) break;
+      i = j + 1;
+    }
+    if (!achou) faltam += (faltam.empty() ? "" : ", ") + n;
+  }
+  return faltam;
+}
+
+class Xvfb {
+ public:
+  // Screen of largura × altura at 24 bits; throws when no server comes up.
+  Xvfb(int largura, int altura) {
+    for (int tentativa = 0; tentativa < 20; ++tentativa) {
+      const int n = 100 + (static_cast<int>(::getpid()) + tentativa * 37) % 800;
+      if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+      display_ = ":" + std::to_string(n);
+      gravarArquivo(log(), "");
+      p_ = Processo("/usr/bin/env",
+                    {"Xvfb", display_, "-screen", "0",
+                     std::to_string(largura) + "x" + std::to_string(altura) + "x24", "-nolisten", "tcp",
+                     "-noreset"},
+                    {}, log());
+      if (esperarAte([&] { return !p_.vivo() || responde(); }, 20s) && p_.vivo()) return;
+      p_.parar();
+    }
+    throw std::runtime_error("Xvfb não subiu:\n" + lerArquivo(log()));
+  }
+  const std::string& display() const { return display_; }
+
+  // Runs an X tool against this server: its status and output.
+  plataforma::Saida rodar(std::vector<std::string> args) const {
+    args.insert(args.begin(), {"/usr/bin/env", "DISPLAY=" + display_});
+    auto s = plataforma::executarPrograma(args);
+    return s ? *s : plataforma::Saida{-1, s.error().texto};
+  }
+
+ private:
+  bool responde() const {
+    auto s = plataforma::executarPrograma({"/usr/bin/env", "DISPLAY=" + display_, "xdotool", "getdisplaygeometry"});
+    return s && s->status == 0;
+  }
+  std::string log() const { return pasta_ / "xvfb.log"; }
+
+  PastaTemp pasta_;
+  std::string display_;
+  Processo p_;
+};
+
+}  // namespace testes
