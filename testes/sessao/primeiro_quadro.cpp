@@ -1,0 +1,126 @@
+// The first-frame mode over an in-process stream that plays the agent's frames.
+#include <gtest/gtest.h>
+#include <turbojpeg.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "protocolo/mensagens.hpp"
+#include "protocolo/quadro.hpp"
+#include "rede/par.hpp"
+#include "visualizador/sessao/imagem.hpp"
+#include "visualizador/sessao/primeiro_quadro.hpp"
+#include "comum/processos.hpp"
+
+namespace {
+
+base::Bytes jpeg(int w, int h) {
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * 3, 0x80);
+  tjhandle tj = tjInitCompress();
+  unsigned char* saida = nullptr;
+  unsigned long n = 0;
+  tjCompress2(tj, px.data(), w, 0, h, TJPF_RGB, &saida, &n, TJSAMP_420, 80, 0);
+  base::Bytes b(saida, saida + n);
+  tjFree(saida);
+  tjDestroy(tj);
+  return b;
+}
+
+base::Bytes quadro(std::uint16_t w, std::uint16_t h, const base::Bytes& imagem) {
+  base::Bytes b{std::uint8_t(w >> 8), std::uint8_t(w), std::uint8_t(h >> 8), std::uint8_t(h)};
+  b.insert(b.end(), imagem.begin(), imagem.end());
+  return b;
+}
+
+struct Envio {
+  std::uint8_t tipo;
+  base::Bytes dados;
+};
+
+class PrimeiroQuadro : public testing::Test {
+ protected:
+  // Sends `envios` from the agent's end, then closes it.
+  base::Vazio rodar(std::vector<Envio> envios) {
+    auto [visualizador, agente] = rede::parDeFluxos();
+    visualizador::conexao c;
+    c.c = std::move(visualizador);
+    std::thread t([&, agente = std::move(agente)]() mutable {
+      for (auto& e : envios) (void)protocolo::Escrever(*agente, e.tipo, e.dados);
+      (void)agente->fechar();
+    });
+    auto r = visualizador::salvarPrimeiroQuadro(c, png());
+    t.join();
+    return r;
+  }
+  std::string png() const { return pasta_ / "q.png"; }
+  testes::PastaTemp pasta_;
+};
+
+TEST_F(PrimeiroQuadro, CasosDeQuadros) {
+  const auto pequeno = jpeg(64, 48);
+  struct Caso {
+    const char* nome;
+    std::vector<Envio> envios;
+    bool ok;
+    int largura, altura;  // of the saved picture
+  } casos[] = {
+      {"cinco quadros", std::vector<Envio>(6, {protocolo::TipoQuadro, quadro(64, 48, pequeno)}), true, 64, 48},
+      {"outros tipos pelo meio",
+       {{protocolo::TipoTexto, base::bytesDe("oi")}, {protocolo::TipoQuadro, quadro(64, 48, pequeno)},
+        {protocolo::TipoOK, {}}},
+       true, 64, 48},
+      {"cabeçalho diz outro tamanho", {{protocolo::TipoQuadro, quadro(1920, 1080, pequeno)}}, true, 64, 48},
+      {"primeiro quadro não decodifica", {{protocolo::TipoQuadro, quadro(10, 10, base::bytesDe("não é jpeg"))}},
+       false, 0, 0},
+      {"carga curta", {{protocolo::TipoQuadro, base::Bytes{1, 2, 3}}}, false, 0, 0},
+      {"nenhum quadro", {{protocolo::TipoTexto, base::bytesDe("x")}}, false, 0, 0},
+  };
+  for (auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::filesystem::remove(png());
+    auto r = rodar(c.envios);
+    EXPECT_EQ(r.has_value(), c.ok) << (r ? "" : r.error().texto);
+    EXPECT_EQ(std::filesystem::exists(png()), c.ok);
+    if (c.ok) {
+      auto lido = testes::lerArquivo(png());
+      ASSERT_GT(lido.size(), 24u);
+      EXPECT_EQ(lido.substr(1, 3), "PNG");
+      auto be32 = [&](std::size_t o) {
+        return std::uint32_t(std::uint8_t(lido[o])) << 24 | std::uint32_t(std::uint8_t(lido[o + 1])) << 16 |
+               std::uint32_t(std::uint8_t(lido[o + 2])) << 8 | std::uint8_t(lido[o + 3]);
+      };
+      EXPECT_EQ(be32(16), std::uint32_t(c.largura));
+      EXPECT_EQ(be32(20), std::uint32_t(c.altura));
+    }
+  }
+}
+
+TEST_F(PrimeiroQuadro, ArquivoQueNaoPodeSerCriado) {
+  auto [visualizador, agente] = rede::parDeFluxos();
+  visualizador::conexao c;
+  c.c = std::move(visualizador);
+  (void)protocolo::Escrever(*agente, protocolo::TipoQuadro, quadro(8, 8, jpeg(8, 8)));
+  auto r = visualizador::salvarPrimeiroQuadro(c, pasta_ / "não/existe/q.png");
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().texto.find("No such file or directory"), std::string::npos) << r.error().texto;
+}
+
+TEST(Imagem, DecodificaNaOrdemAzulVerdeVermelho) {
+  // A red picture: the kept order puts red in the third byte, and alpha is opaque.
+  std::vector<std::uint8_t> px(16 * 16 * 3);
+  for (std::size_t i = 0; i < px.size(); i += 3) px[i] = 255;
+  tjhandle tj = tjInitCompress();
+  unsigned char* saida = nullptr;
+  unsigned long n = 0;
+  tjCompress2(tj, px.data(), 16, 0, 16, TJPF_RGB, &saida, &n, TJSAMP_444, 95, 0);
+  auto img = visualizador::decodificarJPEG(base::Visao(saida, n));
+  tjFree(saida);
+  tjDestroy(tj);
+  ASSERT_TRUE(img);
+  ASSERT_EQ(img->bgra.size(), 16u * 16 * 4);
+  EXPECT_LT(img->bgra[0], 10);
+  EXPECT_GT(img->bgra[2], 245);
+  EXPECT_EQ(img->bgra[3], 255);
+}
+
+}  // namespace
