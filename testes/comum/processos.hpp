@@ -240,8 +240,11 @@ class AgenteTeste {
  public:
   explicit AgenteTeste(const std::string& servidor, std::vector<std::string> extra = {},
                        const std::string& jsonInicial = "", bool esperarConexao = true) {
-    std::filesystem::create_directories(pasta_ / "TavelQuimora");
-    if (!jsonInicial.empty()) gravarArquivo(caminhoConfig(), jsonInicial);
+    if (!jsonInicial.empty()) {
+      std::filesystem::create_directories(pasta_ / "TavelQuimora");
+      std::filesystem::permissions(pasta_ / "TavelQuimora", std::filesystem::perms::owner_all);
+      gravarArquivo(caminhoConfig(), jsonInicial);
+    }
     std::vector<std::string> args{"-servidor", servidor, "-registro", registro()};
     args.insert(args.end(), extra.begin(), extra.end());
     p_ = Processo(BINARIO_AGENTE, args, ambiente(), log());

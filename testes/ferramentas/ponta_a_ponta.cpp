@@ -42,8 +42,12 @@ class Sessoes : public ::testing::Test {
                                                      std::to_string(altura), "-qps", "30"});
   }
   static void TearDownTestSuite() {
-    if (agente_) EXPECT_EQ(agente_->parar(), 0) << agente_->textoLog();
-    if (servidor_) EXPECT_EQ(servidor_->parar(), 0) << servidor_->textoLog();
+    if (agente_) {
+      EXPECT_EQ(agente_->parar(), 0) << agente_->textoLog();
+    }
+    if (servidor_) {
+      EXPECT_EQ(servidor_->parar(), 0) << servidor_->textoLog();
+    }
     delete agente_;
     delete servidor_;
     agente_ = nullptr;
