@@ -3,6 +3,8 @@
 #include <png.h>
 #include <turbojpeg.h>
 
+#include <malloc.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,8 +19,21 @@ struct LiberaTj {
 };
 using Descompressor = std::unique_ptr<void, LiberaTj>;
 
+// Each frame gets a fresh buffer, and a full-screen one is 8 MiB: left to mmap, every frame
+// would fault in its pages anew. Served from the heap instead, a freed frame's memory is
+// handed to the next one already mapped.
+void guardarQuadrosNoHeap() {
+  static const bool feito = [] {
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+    return true;
+  }();
+  (void)feito;
+}
+
 // One decompressor per thread: making one costs more than a small frame's decode.
 void* descompressor() {
+  guardarQuadrosNoHeap();
   thread_local Descompressor d(tjInitDecompress());
   return d.get();
 }

@@ -1,18 +1,42 @@
 #pragma once
 // Decoded screen pictures: JPEG in, PNG out.
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "base/bytes.hpp"
 #include "base/erro.hpp"
 
 namespace visualizador {
 
+// An allocator that leaves new elements uninitialised: a decoder overwrites every byte, and
+// zeroing 8 MiB per full-screen frame first costs about a tenth of the decode.
+template <class T>
+struct SemZerar : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = SemZerar<U>;
+  };
+  SemZerar() = default;
+  template <class U>
+  SemZerar(const SemZerar<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+using Pixels = std::vector<std::uint8_t, SemZerar<std::uint8_t>>;
+
 // Pixels of 4 bytes in the order blue, green, red, alpha (alpha opaque), rows top to bottom, no gap.
 struct ImagemBGRA {
   int largura = 0;
   int altura = 0;
-  base::Bytes bgra;
+  Pixels bgra;
 };
 
 // Decodes straight into the kept pixel order. A picture that does not decode: the decoder's text.
