@@ -1,0 +1,21 @@
+#pragma once
+// Where the local agent program lives and what it is called.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plataforma {
+
+// The agent's executable file name, which is also its process name.
+inline constexpr std::string_view nomeAgente = "agente";
+
+// True when `caminho` names an existing file that is not a folder.
+bool existeArquivo(const std::string& caminho);
+
+// The folders the agent is looked for in, in order: the running executable's folder, then
+// "TavelQuimora" in the local data folder. Folders that cannot be determined are left out.
+std::vector<std::string> pastasAgente();
+// Full path of the first `nomeAgente` file in `pastas`; empty when there is none.
+std::string acharAgente(const std::vector<std::string>& pastas = pastasAgente());
+
+}  // namespace plataforma
