@@ -135,7 +135,7 @@ TEST(ComQuadro, SemPixelNadaEPintado) {
   visualizador::comQuadro(q, pintar);
   EXPECT_EQ(pinturas, 0) << "antes do primeiro quadro";
 
-  visualizador::guardar(q, visualizador::ImagemBGRA{2, 1, base::Bytes(8, 0x7f)});
+  visualizador::guardar(q, visualizador::ImagemBGRA{2, 1, visualizador::Pixels(8, 0x7f)});
   visualizador::comQuadro(q, pintar);
   EXPECT_EQ(pinturas, 1);
 

@@ -55,7 +55,7 @@ void fecharJanelas() {
 }
 
 struct Copia {
-  base::Bytes bgra;
+  visualizador::Pixels bgra;
   int largura = 0, altura = 0;
 };
 

@@ -51,6 +51,7 @@ class Xvfb {
     throw std::runtime_error("Xvfb não subiu:\n" + lerArquivo(log()));
   }
   const std::string& display() const { return display_; }
+  int pid() const { return p_.pid(); }
 
   // Runs an X tool against this server: its status and output.
   plataforma::Saida rodar(std::vector<std::string> args) const {

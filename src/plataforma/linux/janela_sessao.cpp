@@ -42,6 +42,14 @@ int botaoDe(guint botao, BotaoSessao& b) {
   }
 }
 
+// The smoothing of the stretch. Down to half the size, bilinear sampling already lets every
+// source pixel count, and the X server does it cheaply; further down it would skip pixels, so
+// Cairo's own box-filtered scaling takes over (about five times slower per paint at full HD).
+cairo_filter_t filtro(int largura, int altura, int cl, int ca) {
+  const bool muitoMenor = static_cast<long long>(cl) * 2 < largura || static_cast<long long>(ca) * 2 < altura;
+  return muitoMenor ? CAIRO_FILTER_GOOD : CAIRO_FILTER_BILINEAR;
+}
+
 int pixel(double v) {
   constexpr double limite = 1 << 20;  // far outside any client area; keeps the conversion defined
   if (!std::isfinite(v)) return 0;
@@ -177,7 +185,7 @@ class JanelaGtk final : public JanelaSessao {
       cairo_scale(cr, static_cast<double>(cl) / largura, static_cast<double>(ca) / altura);
       cairo_set_source_surface(cr, s.get(), 0, 0);
       cairo_pattern_t* padrao = cairo_get_source(cr);
-      cairo_pattern_set_filter(padrao, CAIRO_FILTER_GOOD);
+      cairo_pattern_set_filter(padrao, filtro(largura, altura, cl, ca));
       // Without it the filter fades the outer pixels into black at the edges.
       cairo_pattern_set_extend(padrao, CAIRO_EXTEND_PAD);
       cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);

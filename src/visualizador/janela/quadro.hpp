@@ -11,7 +11,7 @@ namespace visualizador {
 
 struct quadro {
   std::mutex mu;     // guards the three fields below; never held together with conexao::mu
-  base::Bytes bgra;  // largura × altura pixels, blue, green, red, alpha; empty before the first frame
+  Pixels bgra;  // largura × altura pixels, blue, green, red, alpha; empty before the first frame
   int largura = 0;
   int altura = 0;
 };

@@ -9,7 +9,7 @@
 namespace visualizador {
 
 void guardar(quadro& q, ImagemBGRA&& img) {
-  base::Bytes antigo;
+  Pixels antigo;
   {
     std::lock_guard trava(q.mu);
     antigo.swap(q.bgra);
