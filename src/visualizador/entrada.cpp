@@ -15,6 +15,7 @@
 #include "visualizador/login.hpp"
 #include "visualizador/conta/conta_linha.hpp"
 #include "visualizador/sessao/primeiro_quadro.hpp"
+#include "visualizador/janela/janela.hpp"
 
 namespace visualizador {
 
@@ -133,7 +134,8 @@ int executar(int argc, char** argv) {
     (*sessao)->fechar();
     return saidaOk;
   }
-  return indisponivel("modo de sessão em janela");
+  quadro q;
+  return janela(**sessao, q, tituloSessao(pedido->nome, (*sessao)->caminho));
 }
 
 }  // namespace visualizador
