@@ -5,7 +5,9 @@
 #include <gtk/gtk.h>
 #include <sys/resource.h>
 #include <time.h>
+#include <turbojpeg.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +18,8 @@
 
 #include "../testes/janela_xvfb/xvfb.hpp"
 #include "plataforma/janela_sessao.hpp"
+#include "protocolo/quadro.hpp"
+#include "rede/par.hpp"
 #include "protocolo/mensagens.hpp"
 #include "seguranca/seguranca.hpp"
 #include "visualizador/janela/janela.hpp"
@@ -52,33 +56,53 @@ double cpuDe(int pid) {
   return static_cast<double>(ut + st) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-}  // namespace
+// A 1920x1080 desktop-like picture (gradient, panels, stripes of "text"), shifted by `passo`
+// so that consecutive frames differ, as the TipoQuadro payload.
+base::Bytes quadroSintetico(int passo) {
+  constexpr int l = 1920, a = 1080;
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(l) * a * 3);
+  for (int y = 0; y < a; ++y)
+    for (int x = 0; x < l; ++x) {
+      std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * l + x) * 3];
+      const bool painel = (x / 480 + y / 360) % 2 == 0 && x % 480 > 40 && y % 360 > 40;
+      const bool texto = painel && (y % 18) < 3 && ((x + passo * 7) % 97) < 70;
+      p[0] = texto ? 60 : painel ? 235 : static_cast<std::uint8_t>(20 + y / 8);
+      p[1] = texto ? 60 : painel ? 235 : static_cast<std::uint8_t>(50 + y / 10);
+      p[2] = texto ? 70 : painel ? 240 : static_cast<std::uint8_t>(120 + y / 12);
+    }
+  std::unique_ptr<void, int (*)(void*)> tj(tjInitCompress(), tjDestroy);
+  unsigned char* saida = nullptr;
+  unsigned long tamanho = 0;
+  tjCompress2(tj.get(), rgb.data(), l, 0, a, TJPF_RGB, &saida, &tamanho, TJSAMP_420, 80, 0);
+  base::Bytes payload(4 + tamanho);
+  payload[0] = l >> 8;
+  payload[1] = l & 0xff;
+  payload[2] = a >> 8;
+  payload[3] = a & 0xff;
+  std::copy(saida, saida + tamanho, payload.begin() + 4);
+  tjFree(saida);
+  return payload;
+}
 
-int main(int argc, char** argv) {
-  const int segundos = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-  if (auto f = testes::faltamProgramas({"Xvfb", "xdotool"}); !f.empty()) {
-    std::printf("bench_janela: faltam %s; nada medido\n", f.c_str());
-    return 0;
-  }
-  testes::Xvfb x(1600, 1000);
-  testes::PastaTemp casa;
-  ::setenv("DISPLAY", x.display().c_str(), 1);
-  ::setenv("HOME", (casa / "home").c_str(), 1);
-  ::setenv("XDG_CONFIG_HOME", (casa / "config").c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (casa / "dados").c_str(), 1);
+struct Medida {
+  double dt = 0, recebidos = 0, pintados = 0, cpu = 0, xcpu = 0, cpuPintura = 0;
+  long pinturas = 0;
+};
 
-  testes::ServidorTeste srv;
-  testes::AgenteTeste ag(srv.endereco(), {"-largura", "1920", "-altura", "1080", "-qps", "60"});
-  visualizador::semDireto = true;
-  const std::string id = ag.id(), senha = ag.senha();
-  auto sessao = visualizador::abrir(srv.endereco(), id, [id, senha] { return seguranca::Chave(senha, id); },
-                                    protocolo::ModoSenhaComputador);
-  if (!sessao) {
-    std::printf("bench_janela: sessão não abriu: %s\n", sessao.error().texto.c_str());
-    return 1;
-  }
+void fecharJanelas() {
+  g_idle_add(
+      [](gpointer) -> gboolean {
+        GList* lista = gtk_window_list_toplevels();
+        for (GList* l = lista; l; l = l->next) gtk_window_close(GTK_WINDOW(l->data));
+        g_list_free(lista);
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
+}
 
-  // The window's own wiring, with counters around the frame and the paint.
+// The window's own wiring, with counters around the frame and the paint; runs `segundos`
+// after two seconds of warm-up, then closes the window and the session.
+Medida medir(visualizador::conexao& sessao, int segundos, int pidX) {
   visualizador::quadro q;
   std::atomic<long> recebidos{0}, pintados{0};
   std::atomic<bool> medindo{false};
@@ -103,51 +127,109 @@ int main(int argc, char** argv) {
                                              std::move(ev));
   if (!jan) {
     std::printf("bench_janela: %s\n", jan.error().texto.c_str());
-    return 1;
+    std::exit(1);
   }
   std::thread recepcao([&] {
-    (void)visualizador::receber(**sessao, q, [&] {
+    (void)visualizador::receber(sessao, q, [&] {
       if (medindo) ++recebidos;
       (*jan)->pedirRepintura();
     });
   });
 
-  double cpu0 = 0, xcpu0 = 0;
+  Medida m;
   auto t0 = std::chrono::steady_clock::now();
   std::thread relogio([&] {
     std::this_thread::sleep_for(std::chrono::seconds(2));  // connection, first frames, caches
-    cpu0 = cpuProprio();
-    xcpu0 = cpuDe(x.pid());
+    m.cpu = cpuProprio();
+    m.xcpu = cpuDe(pidX);
     t0 = std::chrono::steady_clock::now();
     medindo = true;
     std::this_thread::sleep_for(std::chrono::seconds(segundos));
     medindo = false;
-    g_idle_add(
-        [](gpointer) -> gboolean {
-          GList* lista = gtk_window_list_toplevels();
-          for (GList* l = lista; l; l = l->next) gtk_window_close(GTK_WINDOW(l->data));
-          g_list_free(lista);
-          return G_SOURCE_REMOVE;
-        },
-        nullptr);
+    fecharJanelas();
   });
   (*jan)->rodar();
   relogio.join();
-  const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  const double cpu = cpuProprio() - cpu0, xcpu = cpuDe(x.pid()) - xcpu0;
-  (*sessao)->fechar();
+  m.dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  m.cpu = cpuProprio() - m.cpu;
+  m.xcpu = cpuDe(pidX) - m.xcpu;
+  m.recebidos = static_cast<double>(recebidos);
+  m.pintados = static_cast<double>(pintados);
+  m.cpuPintura = cpuPintura;
+  m.pinturas = pinturas;
+  sessao.fechar();
   recepcao.join();
+  return m;
+}
 
-  const double fr = recebidos / dt, fp = pintados / dt;
-  std::printf("janela 1280x760, agente 1920x1080 a 60 q/s, %d s medidos, caminho %s\n", segundos,
-              (*sessao)->caminho.c_str());
-  std::printf("  quadros recebidos e decodificados: %.1f/s\n", fr);
-  std::printf("  quadros distintos pintados:        %.1f/s\n", fp);
+void mostrar(const char* nome, const Medida& m) {
+  std::printf("%s\n", nome);
+  std::printf("  quadros recebidos e decodificados: %.1f/s\n", m.recebidos / m.dt);
+  std::printf("  quadros distintos pintados:        %.1f/s\n", m.pintados / m.dt);
   std::printf("  CPU do visualizador: %.0f%% de um núcleo, %.2f ms por quadro pintado (%.2f ms por recebido)\n",
-              100 * cpu / dt, pintados ? 1000 * cpu / pintados : 0.0, recebidos ? 1000 * cpu / recebidos : 0.0);
+              100 * m.cpu / m.dt, m.pintados ? 1000 * m.cpu / m.pintados : 0.0,
+              m.recebidos ? 1000 * m.cpu / m.recebidos : 0.0);
   std::printf("  pintura esticada: %.2f ms de CPU cada, %ld pinturas\n",
-              pinturas ? 1000 * cpuPintura / pinturas : 0.0, pinturas);
-  std::printf("  CPU do Xvfb:         %.0f%% de um núcleo, %.2f ms por quadro pintado\n", 100 * xcpu / dt,
-              pintados ? 1000 * xcpu / pintados : 0.0);
+              m.pinturas ? 1000 * m.cpuPintura / m.pinturas : 0.0, m.pinturas);
+  std::printf("  CPU do Xvfb:         %.0f%% de um núcleo, %.2f ms por quadro pintado\n", 100 * m.xcpu / m.dt,
+              m.pintados ? 1000 * m.xcpu / m.pintados : 0.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int segundos = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+  if (auto f = testes::faltamProgramas({"Xvfb", "xdotool"}); !f.empty()) {
+    std::printf("bench_janela: faltam %s; nada medido\n", f.c_str());
+    return 0;
+  }
+  testes::Xvfb x(1600, 1000);
+  testes::PastaTemp casa;
+  ::setenv("DISPLAY", x.display().c_str(), 1);
+  ::setenv("HOME", (casa / "home").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (casa / "config").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (casa / "dados").c_str(), 1);
+
+  // 1. Frames offered at exactly 60 per second from memory: what the window itself keeps up with.
+  {
+    const base::Bytes quadros[] = {quadroSintetico(0), quadroSintetico(1)};
+    auto [nosso, deles] = rede::parDeFluxos();
+    visualizador::conexao sessao;
+    sessao.c = std::move(nosso);
+    std::atomic<bool> fim{false};
+    std::thread fonte([&, d = deles.get()] {
+      auto proximo = std::chrono::steady_clock::now();
+      for (long n = 0; !fim; ++n) {
+        if (!protocolo::Escrever(*d, protocolo::TipoQuadro, quadros[n % 2])) break;
+        proximo += std::chrono::microseconds(16667);
+        std::this_thread::sleep_until(proximo);
+      }
+    });
+    const Medida m = medir(sessao, segundos, x.pid());
+    fim = true;
+    (void)deles->fechar();
+    fonte.join();
+    char nome[160];
+    std::snprintf(nome, sizeof nome, "janela 1280x760, 1920x1080 a 60 q/s da memória (JPEG de %zu KB), %d s",
+                  quadros[0].size() / 1024, segundos);
+    mostrar(nome, m);
+  }
+
+  // 2. The real chain: agente streaming 1920x1080 at 60 per second through servidor.
+  testes::ServidorTeste srv;
+  testes::AgenteTeste ag(srv.endereco(), {"-largura", "1920", "-altura", "1080", "-qps", "60"});
+  visualizador::semDireto = true;
+  const std::string id = ag.id(), senha = ag.senha();
+  auto sessao = visualizador::abrir(srv.endereco(), id, [id, senha] { return seguranca::Chave(senha, id); },
+                                    protocolo::ModoSenhaComputador);
+  if (!sessao) {
+    std::printf("bench_janela: sessão não abriu: %s\n", sessao.error().texto.c_str());
+    return 1;
+  }
+  const Medida m = medir(**sessao, segundos, x.pid());
+  char nome[160];
+  std::snprintf(nome, sizeof nome, "janela 1280x760, agente 1920x1080 a 60 q/s %s, %d s", (*sessao)->caminho.c_str(),
+                segundos);
+  mostrar(nome, m);
   return 0;
 }
