@@ -19,6 +19,8 @@ construir build-asan -DSANITIZADOR=address -DCOM_BENCH=OFF
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j2 --timeout 900)
 
-construir build-tsan -DSANITIZADOR=thread -DCOM_BENCH=OFF
+# The threaded packages under ThreadSanitizer: streams and TLS, the direct path, sessions.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZADOR=thread -DCOM_BENCH=OFF >/dev/null
+cmake --build build-tsan -j"$(nproc)" --target testes_rede testes_direto testes_sessao visualizador servidor agente
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  ctest --output-on-failure -j2 --timeout 900 -R '^(Rede|Tls|Direto|Conn|Encontrar|Quadro)')
+  ctest --output-on-failure -j2 --timeout 900 -L '^(rede|direto|sessao)$')
