@@ -11,6 +11,7 @@
 #include "protocolo/mensagens.hpp"
 #include "protocolo/quadro.hpp"
 #include "rede/par.hpp"
+#include "visualizador/janela/janela.hpp"
 
 namespace {
 
@@ -146,6 +147,27 @@ TEST(ComQuadro, SemPixelNadaEPintado) {
   EXPECT_TRUE(q.bgra.empty());
   visualizador::comQuadro(q, pintar);
   EXPECT_EQ(pinturas, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Without a display nothing opens: the caller learns it before and after, and the session is
+// left for the headless mode.
+TEST(SemDisplay, NadaAbreEASessaoContinua) {
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  EXPECT_FALSE(visualizador::janelaDisponivel());
+  auto [nosso, deles] = rede::parDeFluxos();
+  conexao sessao;
+  sessao.c = std::move(nosso);
+  quadro q;
+  EXPECT_EQ(visualizador::janela(sessao, q, "Tavel Quimora - x (direto)"), 1);
+  sessao.enviar(protocolo::TipoTecla, base::bytesDe("abc"));
+  auto m = protocolo::Ler(*deles);
+  ASSERT_TRUE(m) << m.error().texto;
+  EXPECT_EQ(m->tipo, protocolo::TipoTecla);
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ std::string conferirTela(const testes::Xvfb& x, const std::string& janela, const
 }
 
 TEST(JanelaXvfb, SessaoComServidorEAgente) {
-  if (auto f = testes::faltamProgramas({"Xvfb", "xdotool", "import"}); !f.empty())
+  if (auto f = testes::faltamProgramas({"Xvfb", "xdotool", "import", "xprop"}); !f.empty())
     GTEST_SKIP() << "faltam " << f << ": teste da janela sob Xvfb não rodou";
   if (!std::filesystem::exists(BINARIO_SERVIDOR) || !std::filesystem::exists(BINARIO_AGENTE))
     GTEST_SKIP() << "servidor ou agente não compilados";
@@ -148,6 +148,9 @@ TEST(JanelaXvfb, SessaoComServidorEAgente) {
     const int cl = visualizador::larguraJanela, ca = visualizador::alturaJanela;
     auto geo = x.rodar({"xdotool", "getwindowgeometry", janela});
     EXPECT_NE(geo.texto.find("Geometry: 1280x760"), std::string::npos) << geo.texto;
+    // The brand's icons are on the window.
+    auto icones = x.rodar({"xprop", "-id", janela, "_NET_WM_ICON"});
+    EXPECT_NE(icones.texto.find("Icon ("), std::string::npos) << icones.texto.substr(0, 200);
 
     // The pointer is kept off the window while screenshots are taken: Xvfb draws it into them.
     auto afastarPonteiro = [&] { x.rodar({"xdotool", "mousemove", "1590", "990"}); };

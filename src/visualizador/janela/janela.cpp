@@ -10,6 +10,8 @@
 
 namespace visualizador {
 
+bool janelaDisponivel() { return plataforma::JanelaSessao::disponivel(); }
+
 std::string tituloDesconectado(const std::string& titulo) { return titulo + sufixoDesconectado; }
 
 int janela(conexao& sessao, quadro& q, const std::string& titulo) {

@@ -15,6 +15,10 @@ inline constexpr int alturaJanela = 760;
 // The title once the session has ended.
 std::string tituloDesconectado(const std::string& titulo);
 
+// Whether janela() can open a window here (a display is there); the caller falls back to the
+// headless mode when not.
+bool janelaDisponivel();
+
 // Opens the window on this thread, which must be the one that runs the window system, receives
 // frames into `q` on a thread of its own and returns 0 when the window is closed. The session's
 // stream is closed before returning, so that the receive thread is over by then. Without a
