@@ -83,8 +83,11 @@ std::vector<std::string> enderecosLocais(std::uint16_t porta, const std::vector<
   std::vector<std::string> saida;
   for (const auto& e : lista) {
     if (saida.size() >= maxEnderecosLocais) break;
-    if (e.loopback || !e.comMascara || !utilizavel(e)) continue;
-    std::string ip = e.ip.substr(0, e.ip.find('%'));
+    if (e.loopback || !e.comMascara) continue;
+    rede::EnderecoInterface semZona = e;
+    semZona.ip = e.ip.substr(0, e.ip.find('%'));
+    if (!utilizavel(semZona)) continue;
+    std::string ip = semZona.ip;
     if (ip.find(':') != std::string::npos) ip = "[" + ip + "]";
     saida.push_back(ip + ":" + std::to_string(porta));
   }

@@ -1,0 +1,166 @@
+// Datagram layout, token text, registration, local addresses and address equality.
+#include <gtest/gtest.h>
+
+#include "apoio.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using rede::EnderecoInterface;
+using rede::EnderecoUDP;
+
+TEST(DiretoDatagrama, TextoDoToken) {
+  const std::string h32 = "00112233445566778899aabbccddeeff";
+  const struct {
+    std::string texto;
+    bool valido;
+  } casos[] = {
+      {h32, true},
+      {"00112233445566778899AABBCCDDEEFF", true},
+      {h32 + "12", true},  // longer: only the first 16 bytes count
+      {h32.substr(0, 30), false},
+      {h32.substr(0, 31), false},
+      {h32 + "1", false},
+      {h32.substr(0, 31) + "g", false},
+      {"", false},
+  };
+  for (const auto& c : casos) {
+    auto t = direto::Token(c.texto);
+    ASSERT_EQ(t.has_value(), c.valido) << c.texto;
+    if (t) EXPECT_EQ(*t, (direto::TokenSessao{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xaa, 0xbb,
+                                               0xcc, 0xdd, 0xee, 0xff}));
+  }
+}
+
+TEST(DiretoDatagrama, MontarELer) {
+  auto token = teste::tokenTeste();
+  auto d = direto::montar('D', token, base::bytesDe("corpo"));
+  ASSERT_EQ(d.size(), 22u);
+  auto l = direto::Ler(d);
+  ASSERT_TRUE(l);
+  EXPECT_EQ(l->tipo, 'D');
+  EXPECT_TRUE(direto::mesmoToken(*l, token));
+  EXPECT_FALSE(direto::mesmoToken(*l, teste::tokenTeste(1)));
+  EXPECT_EQ(base::texto(l->corpo), "corpo");
+  EXPECT_TRUE(direto::Ler(base::Visao(d.data(), 17)));
+  EXPECT_FALSE(direto::Ler(base::Visao(d.data(), 16)));
+  EXPECT_FALSE(direto::Ler({}));
+}
+
+TEST(DiretoDatagrama, Registro) {
+  auto token = teste::tokenTeste();
+  const struct {
+    std::vector<std::string> locais;
+    std::string corpo;
+  } casos[] = {
+      {{}, "V"},
+      {{"192.0.2.7:50000"}, "V192.0.2.7:50000"},
+      {{"192.0.2.7:50000", "[2001:db8::1]:50000"}, "V192.0.2.7:50000\n[2001:db8::1]:50000"},
+  };
+  for (const auto& c : casos) {
+    auto r = direto::Registro(token, direto::PapelVisualizador, c.locais);
+    ASSERT_EQ(r.size(), 17 + c.corpo.size());
+    EXPECT_EQ(r[0], direto::PacoteRegistro);
+    EXPECT_EQ(base::texto(base::Visao(r).subspan(17)), c.corpo);
+  }
+}
+
+TEST(DiretoDatagrama, EnderecosLocais) {
+  auto e = [](std::string ip, bool loopback = false, bool mascara = true) {
+    return EnderecoInterface{"if", ip, ip.find(':') != std::string::npos, loopback, mascara};
+  };
+  const struct {
+    const char* nome;
+    std::vector<EnderecoInterface> lista;
+    std::vector<std::string> esperado;
+  } casos[] = {
+      {"vazia", {}, {}},
+      {"ipv4 e ipv6", {e("192.0.2.7"), e("2001:db8::1")}, {"192.0.2.7:50000", "[2001:db8::1]:50000"}},
+      {"interface de loopback", {e("192.0.2.9", true), e("192.0.2.7")}, {"192.0.2.7:50000"}},
+      {"loopback e link-local",
+       {e("127.0.0.1"), e("127.8.8.8"), e("::1"), e("169.254.3.4"), e("fe80::1"), e("febf::1"), e("fec0::1")},
+       {"[fec0::1]:50000"}},
+      {"sem máscara", {e("192.0.2.7", false, false)}, {}},
+      {"zona", {e("2001:db8::5%eth0")}, {"[2001:db8::5]:50000"}},
+      {"no máximo 8",
+       {e("10.0.0.1"), e("10.0.0.2"), e("10.0.0.3"), e("10.0.0.4"), e("10.0.0.5"), e("10.0.0.6"), e("10.0.0.7"),
+        e("10.0.0.8"), e("10.0.0.9")},
+       {"10.0.0.1:50000", "10.0.0.2:50000", "10.0.0.3:50000", "10.0.0.4:50000", "10.0.0.5:50000", "10.0.0.6:50000",
+        "10.0.0.7:50000", "10.0.0.8:50000"}},
+  };
+  for (const auto& c : casos) EXPECT_EQ(direto::enderecosLocais(50000, c.lista), c.esperado) << c.nome;
+
+  // This host: never more than 8, never loopback.
+  for (const auto& s : direto::enderecosLocais(4242)) {
+    EXPECT_EQ(s.find("127."), std::string::npos) << s;
+    EXPECT_NE(s.substr(s.size() - 5), "[::1]") << s;
+    EXPECT_TRUE(s.ends_with(":4242")) << s;
+  }
+  EXPECT_LE(direto::enderecosLocais(4242).size(), 8u);
+}
+
+TEST(DiretoDatagrama, MesmoEndereco) {
+  auto r = [](const std::string& s) { return *EnderecoUDP::resolver(s); };
+  const struct {
+    EnderecoUDP a, b;
+    bool igual;
+  } casos[] = {
+      {r("127.0.0.1:5"), r("127.0.0.1:5"), true},
+      {r("127.0.0.1:5"), r("[::ffff:127.0.0.1]:5"), true},
+      {r("127.0.0.1:5"), r("127.0.0.1:6"), false},
+      {r("127.0.0.1:5"), r("127.0.0.2:5"), false},
+      {r("[2001:db8::1]:5"), r("[2001:db8::1]:5"), true},
+      {r("[::1]:5"), r("127.0.0.1:5"), false},
+      {EnderecoUDP(), EnderecoUDP(), false},
+      {r("127.0.0.1:5"), EnderecoUDP(), false},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(mesmoEndereco(c.a, c.b), c.igual) << c.a.texto() << " " << c.b.texto();
+    EXPECT_EQ(mesmoEndereco(c.b, c.a), c.igual);
+  }
+}
+
+TEST(DiretoDatagrama, ResolverEndereco) {
+  const struct {
+    std::string entrada, texto, erro;
+  } casos[] = {
+      {"127.0.0.1:7070", "127.0.0.1:7070", ""},
+      {"[::ffff:10.1.2.3]:9", "10.1.2.3:9", ""},
+      {"[2001:db8::1]:50000", "[2001:db8::1]:50000", ""},
+      {"localhost:1", "127.0.0.1:1", ""},
+      {"sem-porta", "", "address sem-porta: missing port in address"},
+      {"127.0.0.1:70000", "", "address 127.0.0.1:70000: invalid port 70000"},
+      {"127.0.0.1:", "", "address 127.0.0.1:: invalid port "},
+      {"1::2:3", "", "address 1::2:3: too many colons in address"},
+  };
+  for (const auto& c : casos) {
+    auto r = EnderecoUDP::resolver(c.entrada);
+    if (c.erro.empty()) {
+      ASSERT_TRUE(r) << c.entrada << ": " << r.error().texto;
+      EXPECT_EQ(r->texto(), c.texto);
+    } else {
+      ASSERT_FALSE(r) << c.entrada;
+      EXPECT_EQ(r.error().texto, c.erro);
+    }
+  }
+}
+
+TEST(RedeUdp, FecharAcordaQuemRecebeEPrazoVence) {
+  auto s = teste::socketLivre();
+  std::uint8_t b[16];
+  rede::EnderecoUDP de;
+  s->definirPrazoLeitura(rede::Relogio::now() + 20ms);
+  auto r = s->receber(b, de);
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().e(base::TipoErro::Prazo));
+  s->definirPrazoLeitura(rede::semPrazo);
+  std::thread t([&] { r = s->receber(b, de); });
+  std::this_thread::sleep_for(20ms);  // let it block; the outcome does not depend on it
+  s->fechar();
+  t.join();
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().e(base::TipoErro::Fechado));
+  EXPECT_FALSE(s->enviar(base::bytesDe("x"), teste::loopback(9)));
+}
+
+}  // namespace
