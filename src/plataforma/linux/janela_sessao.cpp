@@ -124,9 +124,10 @@ class JanelaGtk final : public JanelaSessao {
       if (pedido->vivos->janela) gtk_window_set_title(GTK_WINDOW(pedido->vivos->janela), pedido->titulo.c_str());
       return G_SOURCE_REMOVE;
     };
-    // Runs at once on the GTK thread, later from any other.
-    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, fazer, new Pedido{vivos_, titulo},
-                               [](gpointer p) { delete static_cast<Pedido*>(p); });
+    // Always queued, never run in place: a free context (before the loop starts or after it
+    // ends) would otherwise run it on the calling thread.
+    g_idle_add_full(G_PRIORITY_DEFAULT, fazer, new Pedido{vivos_, titulo},
+                    [](gpointer p) { delete static_cast<Pedido*>(p); });
   }
 
   void rodar() override {
