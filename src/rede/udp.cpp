@@ -230,12 +230,31 @@ base::Resultado<std::size_t> SocketUDP::receber(std::span<std::uint8_t> destino,
   if (e_->fd < 0) return base::falha(base::Erro::fechado());
   for (;;) {
     if (e_->fechado.load()) return base::falha(base::Erro::fechado());
+    auto prazo = e_->prazo.load();
+    Instante::duration falta{};
+    if (prazo != 0) {
+      falta = Instante(Instante::duration(prazo)) - Relogio::now();
+      if (falta <= Instante::duration::zero()) return base::falha(base::Erro::prazo());
+    }
+    // Try the socket first: under load a datagram is usually waiting, and poll() would cost
+    // a second system call for each one.
+    sockaddr_storage origem{};
+    socklen_t n = sizeof origem;
+    ssize_t lidos = ::recvfrom(e_->fd, destino.data(), destino.size(), MSG_DONTWAIT | MSG_TRUNC,
+                               reinterpret_cast<sockaddr*>(&origem), &n);
+    if (lidos >= 0) {
+      de = EnderecoUDP(reinterpret_cast<sockaddr*>(&origem), n);
+      // A datagram longer than the buffer arrives cut to the buffer, as a datagram read does.
+      return std::min<std::size_t>(std::size_t(lidos), destino.size());
+    }
+    // An unconnected socket can still surface an ICMP error from an earlier send; that is not a
+    // failure of this socket.
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNREFUSED &&
+        errno != EHOSTUNREACH && errno != ENETUNREACH)
+      return base::falha("read udp: " + textoErrno(errno));
     timespec espera{};
     timespec* tempo = nullptr;
-    auto prazo = e_->prazo.load();
     if (prazo != 0) {
-      auto falta = Instante(Instante::duration(prazo)) - Relogio::now();
-      if (falta <= Instante::duration::zero()) return base::falha(base::Erro::prazo());
       auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(falta).count();
       espera.tv_sec = ns / 1'000'000'000;
       espera.tv_nsec = ns % 1'000'000'000;
@@ -243,26 +262,8 @@ base::Resultado<std::size_t> SocketUDP::receber(std::span<std::uint8_t> destino,
     }
     pollfd pf[2] = {{e_->fd, POLLIN, 0}, {e_->acordar, POLLIN, 0}};
     int r = ::ppoll(pf, 2, tempo, nullptr);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return base::falha("read udp: poll: " + textoErrno(errno));
-    }
-    if (pf[1].revents != 0) return base::falha(base::Erro::fechado());
-    if (r == 0) continue;  // the deadline check above decides
-    sockaddr_storage origem{};
-    socklen_t n = sizeof origem;
-    ssize_t lidos = ::recvfrom(e_->fd, destino.data(), destino.size(), MSG_DONTWAIT | MSG_TRUNC,
-                               reinterpret_cast<sockaddr*>(&origem), &n);
-    if (lidos < 0) {
-      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
-      // An unconnected socket can still surface an ICMP error from an earlier send; that is
-      // not a failure of this socket.
-      if (errno == ECONNREFUSED || errno == EHOSTUNREACH || errno == ENETUNREACH) continue;
-      return base::falha("read udp: " + textoErrno(errno));
-    }
-    de = EnderecoUDP(reinterpret_cast<sockaddr*>(&origem), n);
-    // A datagram longer than the buffer arrives cut to the buffer, as a datagram read does.
-    return std::min<std::size_t>(std::size_t(lidos), destino.size());
+    if (r < 0 && errno != EINTR) return base::falha("read udp: poll: " + textoErrno(errno));
+    if (r > 0 && pf[1].revents != 0) return base::falha(base::Erro::fechado());
   }
 }
 

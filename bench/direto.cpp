@@ -1,0 +1,135 @@
+// Bulk transfer figures of the direct connection: Conn against TCP and against what one thread
+// can push through a UDP socket in 1150-byte datagrams, on loopback; then Conn through the
+// lossy relay. Prints MB/s (10^6 bytes) and the process's CPU seconds per run.
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <future>
+
+#include "../testes/direto/apoio.hpp"
+#include "rede/tcp.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+double cpu() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+struct Medida {
+  double mbs = 0, cpu = 0;
+  std::string erro;
+};
+
+void mostrar(const char* nome, const Medida& m) {
+  if (!m.erro.empty())
+    std::printf("%-34s erro: %s\n", nome, m.erro.c_str());
+  else
+    std::printf("%-34s %9.1f MB/s  %6.2f s CPU\n", nome, m.mbs, m.cpu);
+  std::fflush(stdout);
+}
+
+// Writes `total` bytes into one stream and reads them from the other.
+Medida transferir(rede::Fluxo& de, rede::Fluxo& para, std::size_t total) {
+  Medida m;
+  const double c0 = cpu();
+  const auto t0 = std::chrono::steady_clock::now();
+  auto escrita = std::async(std::launch::async, [&]() -> std::string {
+    base::Bytes bloco(256 << 10, 0x33);
+    for (std::size_t feito = 0; feito < total; feito += bloco.size())
+      if (auto r = de.escrever(bloco); !r) return r.error().texto;
+    return "";
+  });
+  std::vector<std::uint8_t> b(256 << 10);
+  for (std::size_t feito = 0; feito < total;) {
+    auto r = para.ler(b);
+    if (!r) {
+      m.erro = r.error().texto;
+      break;
+    }
+    feito += *r;
+  }
+  if (auto e = escrita.get(); !e.empty() && m.erro.empty()) m.erro = e;
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  m.mbs = double(total) / s / 1e6;
+  m.cpu = cpu() - c0;
+  return m;
+}
+
+// One thread sending 1150-byte datagrams as fast as it can; another counting what arrives.
+Medida udpCru(std::chrono::seconds duracao) {
+  auto rx = teste::socketLivre();
+  auto tx = teste::socketLivre();
+  direto::ampliar(*rx);
+  direto::ampliar(*tx);
+  const auto destino = teste::loopback(rx->portaLocal());
+  std::atomic<bool> parar{false};
+  std::atomic<std::uint64_t> recebido{0};
+  std::thread leitor([&] {
+    std::uint8_t b[direto::tamanhoBuffer];
+    rede::EnderecoUDP de;
+    while (!parar) {
+      rx->definirPrazoLeitura(rede::Relogio::now() + 50ms);
+      if (auto n = rx->receber(b, de)) recebido += *n;
+    }
+  });
+  const double c0 = cpu();
+  const auto t0 = std::chrono::steady_clock::now();
+  base::Bytes d(direto::maxDados + direto::cabecalho + 4, 1);
+  while (std::chrono::steady_clock::now() - t0 < duracao)
+    for (int i = 0; i < 64; ++i) (void)tx->enviar(d, destino);
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const auto total = recebido.load();
+  parar = true;
+  leitor.join();
+  Medida m;
+  m.mbs = double(total) / s / 1e6;
+  m.cpu = cpu() - c0;
+  return m;
+}
+
+Medida conn(teste::CondicoesRede c, std::size_t total) {
+  auto p = teste::ligar(c);
+  auto m = transferir(*p.a, *p.b, total);
+  auto e = p.a->estatisticas();
+  std::printf("    (retransmissões %llu, janela final %.1f, srtt %.3f ms)\n", (unsigned long long)e.reenvios, e.janela,
+              std::chrono::duration<double, std::milli>(e.srtt).count());
+  return m;
+}
+
+Medida connDireta(std::size_t total) {
+  auto sa = teste::socketLivre();
+  auto sb = teste::socketLivre();
+  auto pa = sa->portaLocal(), pb = sb->portaLocal();
+  auto a = direto::novaConn(std::move(sa), teste::loopback(pb), teste::tokenTeste());
+  auto b = direto::novaConn(std::move(sb), teste::loopback(pa), teste::tokenTeste());
+  return transferir(*a, *b, total);
+}
+
+Medida tcp(std::size_t total) {
+  auto o = rede::ouvir("127.0.0.1:0");
+  if (!o) return {.erro = o.error().texto};
+  auto aceito = std::async(std::launch::async, [&] { return (*o)->aceitar(); });
+  auto c = rede::discar((*o)->endereco(), 5s);
+  auto s = aceito.get();
+  if (!c || !s) return {.erro = "tcp: conexão"};
+  return transferir(**c, **s, total);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::size_t mib = argc > 1 ? std::size_t(std::atoi(argv[1])) : 256;
+  const std::size_t total = mib << 20;
+  std::printf("transferência de %zu MiB num sentido, loopback\n", mib);
+  mostrar("UDP cru, 1150 B/datagrama, 1 fio", udpCru(3s));
+  mostrar("Conn direta", connDireta(total));
+  mostrar("TCP", tcp(total));
+  mostrar("Conn pelo retransmissor, 0%", conn({}, total));
+  mostrar("Conn pelo retransmissor, 1%", conn({.perda = 0.01, .semente = 1}, total / 4));
+  mostrar("Conn pelo retransmissor, 5%", conn({.perda = 0.05, .semente = 5}, total / 4));
+  return 0;
+}
