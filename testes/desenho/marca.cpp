@@ -1,6 +1,8 @@
 // The brand image: its artwork, its decoding (once), the icons made from it and the windows given them.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+
+#include <cstdlib>
 #include <png.h>
 
 #include <thread>
@@ -148,6 +150,7 @@ TEST(Icones, LadoInvalidoNaoDaIcone) {
 
 // Needs a display: without one GTK cannot make windows, and the part is skipped.
 TEST(AplicarMarca, DuasJanelasRecebemIconesDaMesmaDecodificacao) {
+  setenv("NO_AT_BRIDGE", "1", 0);  // no accessibility bus: nothing to reach, and it leaks at exit
   if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "sem display: ícones de janela GTK não testados";
   struct Caso {
     double escala;

@@ -122,3 +122,9 @@ void Contexto::texto(const Fonte& fonte, std::string_view s, int x, int y, int w
 }
 
 }  // namespace plataforma
+
+// Fontconfig stores the pointers inside its patterns as offsets, which the leak checker of
+// sanitizer builds cannot follow, so the patterns that Pango's font caches keep for the life
+// of the process would be reported as leaked at exit. This is the program's one list of
+// such suppressions; it only matters in sanitizer builds.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -1,0 +1,68 @@
+// The GTK side of a paint pass: a drawing area's "draw" handler painting through pintarDuplo.
+// Needs a display; skipped without one.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+
+#include "plataforma/linux/desenho_gtk.hpp"
+#include "visualizador/desenho.hpp"
+
+namespace {
+
+using namespace visualizador;
+
+struct Registro {
+  int passadas = 0;
+  int w = 0, h = 0;
+};
+
+gboolean aoDesenhar(GtkWidget* area, cairo_t* cr, gpointer dados) {
+  auto* r = static_cast<Registro*>(dados);
+  plataforma::DestinoGtk destino(area, cr);
+  pintarDuplo(destino, [r](contexto& dc, int w, int h) {
+    ++r->passadas;
+    r->w = w;
+    r->h = h;
+    preencher(dc, 0, 0, w, h, corNoite);
+    desenho g = novoDesenho(dc);
+    g.retangulo(10, 10, 20, 10, 0, corCiano);
+  });
+  return TRUE;
+}
+
+TEST(DesenhoGtk, AreaDeDesenhoPintaInteiraPelaPassadaDupla) {
+  setenv("NO_AT_BRIDGE", "1", 0);  // no accessibility bus: nothing to reach, and it leaks at exit
+  if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "sem display: pintura numa janela GTK não testada";
+  Registro r;
+  GtkWidget* janela = gtk_offscreen_window_new();
+  GtkWidget* area = gtk_drawing_area_new();
+  gtk_widget_set_size_request(area, 64, 40);
+  gtk_container_add(GTK_CONTAINER(janela), area);
+  g_signal_connect(area, "draw", G_CALLBACK(aoDesenhar), &r);
+  gtk_widget_show_all(janela);
+  while (gtk_events_pending()) gtk_main_iteration();
+
+  // Draw the area onto a surface of our own, as GTK does onto the window's.
+  const int fator = gtk_widget_get_scale_factor(area);
+  cairo_surface_t* tela = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64 * fator, 40 * fator);
+  cairo_surface_set_device_scale(tela, fator, fator);
+  cairo_t* cr = cairo_create(tela);
+  const int antes = r.passadas;
+  gtk_widget_draw(area, cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(tela);
+
+  EXPECT_EQ(r.passadas, antes + 1);
+  EXPECT_EQ(r.w, 64 * fator);
+  EXPECT_EQ(r.h, 40 * fator);
+  const auto* px = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(tela));
+  const int passo = cairo_image_surface_get_stride(tela) / 4;
+  EXPECT_EQ(px[0], pincelGdip(corNoite));
+  EXPECT_EQ(px[(40 * fator - 1) * passo + 64 * fator - 1], pincelGdip(corNoite));  // the whole area
+  EXPECT_EQ(px[15 * fator * passo + 20 * fator], pincelGdip(corCiano));
+  cairo_surface_destroy(tela);
+  gtk_widget_destroy(janela);
+}
+
+}  // namespace
