@@ -3,6 +3,13 @@
 #include <cmath>
 #include <ctime>
 
+#if defined(__SANITIZE_THREAD__)
+// Cairo recycles contexts and patterns through lock-free pools built on its own atomic operations,
+// which the thread sanitizer cannot see inside the uninstrumented library; each session draws on
+// its own context and surfaces, so the reports inside libcairo are about those pools only.
+extern "C" const char* __tsan_default_suppressions() { return "race:libcairo.so\n"; }
+#endif
+
 namespace agente {
 
 base::Resultado<std::unique_ptr<Tela>> Tela::criar(int largura, int altura, int qualidade) {

@@ -69,6 +69,15 @@ class Robustez : public ::testing::Test {
     agente_ = std::make_unique<AgenteTeste>(servidor_->endereco(),
                                             std::vector<std::string>{"-largura", "64", "-altura", "48", "-qps", "20"});
   }
+  // Both end cleanly on SIGTERM (a sanitizer report would change the status too).
+  void TearDown() override {
+    if (agente_ && agente_->processo().vivo()) {
+      EXPECT_EQ(agente_->parar(), 0) << agente_->textoLog();
+    }
+    if (servidor_ && servidor_->processo().vivo()) {
+      EXPECT_EQ(servidor_->parar(), 0) << servidor_->textoLog();
+    }
+  }
   // A whole normal session: the proof that nothing was left broken.
   void sessaoNormal() {
     PedidoSessao p;
@@ -289,6 +298,73 @@ TEST_F(Robustez, AgenteVoltaQuandoOServidorReinicia) {
   auto s = abrirSessao(p);
   ASSERT_TRUE(s) << s.error().texto;
   EXPECT_EQ(novo.parar(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+long residenteKB(int pid) {
+  std::istringstream s(testes::lerArquivo("/proc/" + std::to_string(pid) + "/status"));
+  for (std::string l; std::getline(s, l);)
+    if (l.rfind("VmRSS:", 0) == 0) return std::atol(l.c_str() + 6);
+  return -1;
+}
+
+TEST(Revezamento, LeitorLentoNaoFazOServidorAcumular) {
+  using namespace testes;
+  ServidorTeste servidor;
+  AgenteTeste agente(servidor.endereco(), {"-largura", "1280", "-altura", "720", "-qps", "1000"});
+  PedidoSessao p;
+  p.servidor = servidor.endereco();
+  p.id = agente.id();
+  p.chave = seguranca::Chave(agente.senha(), agente.id());
+  auto s = abrirSessao(p);
+  ASSERT_TRUE(s) << s.error().texto;
+  (void)(*s)->c->definirPrazo(rede::Relogio::now() + 30s);
+  ASSERT_TRUE(protocolo::Ler(*(*s)->c));
+  long antes = residenteKB(servidor.processo().pid());
+  ASSERT_GT(antes, 0);
+  // The agent could send ~10 MB/s; nobody reads for three seconds. Time itself is what passes here.
+  std::this_thread::sleep_for(3s);
+  long depois = residenteKB(servidor.processo().pid());
+  EXPECT_LT(depois - antes, 16 * 1024) << "o servidor guardou o que o leitor não leu";
+  // And the stream resumes intact once the reader reads again.
+  for (int n = 0; n < 5;) {
+    auto m = protocolo::Ler(*(*s)->c);
+    ASSERT_TRUE(m) << m.error().texto;
+    if (m->tipo == protocolo::TipoQuadro) ++n;
+  }
+}
+
+TEST(AgentePino, UsaAImpressaoGravadaPeloPainel) {
+  using namespace testes;
+  ServidorTeste servidor;
+  auto der = rede::derDoCertificado(lerArquivo(servidor.dados() + "/certificado.pem"));
+  ASSERT_TRUE(der);
+  const std::string certa = seguranca::Impressao(*der);
+  struct Caso {
+    const char* nome;
+    std::string servidorNoArquivo, impressao;
+    bool conecta;
+  } casos[] = {
+      {"impressão certa", servidor.endereco(), certa, true},
+      {"impressão de outro servidor", servidor.endereco(), std::string(64, 'a'), false},
+      {"impressão gravada para outro endereço", "outro:7070", std::string(64, 'a'), true},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    nlohmann::json j = {{"servidor", c.servidorNoArquivo}, {"impressao_servidor", c.impressao}};
+    if (c.conecta) {
+      AgenteTeste a(servidor.endereco(), {}, j.dump());
+      EXPECT_EQ(a.parar(), 0);
+    } else {
+      AgenteTeste a(servidor.endereco(), {}, j.dump(), false);
+      EXPECT_TRUE(esperarAte([&] { return a.textoLog().find("o certificado do servidor mudou") != std::string::npos; }))
+          << a.textoLog();
+      EXPECT_EQ(a.textoLog().find("conectado ao servidor"), std::string::npos);
+    }
+  }
 }
 
 }  // namespace
