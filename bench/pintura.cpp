@@ -52,8 +52,7 @@ void passada(contexto& dc, int w, int h, double s, const Fontes& f) {
   escrever(dc, f.secao, "ESTE COMPUTADOR", n(24), n(112), n(212), n(16), corCinzaClaro, dtUmaLinha);
   escrever(dc, f.id, "123 456 789", n(24), n(154), n(222), n(36), corBranco, dtUmaLinha);
   escrever(dc, f.titulo, "Meus computadores", n(292), n(28), n(366), n(34), corNoite, dtUmaLinha);
-  escrever(dc, f.pequena, "alguem@exemplo.com.br", n(292), n(64), n(496), n(20), corCinza,
-           dtUmaLinha | dtReticencias);
+  escrever(dc, f.pequena, "alguem@exemplo.com.br", n(292), n(64), n(496), n(20), corCinza, dtUmaLinha | dtReticencias);
   escrever(dc, f.pequena, "Em branco, usa o servidor da Veltrano (localhost:7070). Trocar o servidor sai da conta.",
            n(24), n(292), n(216), n(36), corCinzaClaro, dtQuebra | dtReticencias);
   for (int i = 0; i < 23; ++i) {
@@ -80,8 +79,8 @@ double medir(double escala, int passadas) {
   std::sort(ms.begin(), ms.end());
   double soma = 0;
   for (double v : ms) soma += v;
-  std::printf("escala %.2f  %dx%d  passadas %d  mediana %.3f ms  média %.3f ms  p90 %.3f ms\n", escala, w, h,
-              passadas, ms[ms.size() / 2], soma / ms.size(), ms[ms.size() * 9 / 10]);
+  std::printf("escala %.2f  %dx%d  passadas %d  mediana %.3f ms  média %.3f ms  p90 %.3f ms\n", escala, w, h, passadas,
+              ms[ms.size() / 2], soma / ms.size(), ms[ms.size() * 9 / 10]);
   return ms[ms.size() / 2];
 }
 

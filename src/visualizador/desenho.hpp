@@ -40,9 +40,7 @@ constexpr unsigned dtSemPrefixo = 2048;  // always in effect: "&" is shown as it
 constexpr unsigned dtReticencias = 32768;
 
 // Windows COLORREF 0x00BBGGRR of a colour.
-constexpr std::uint32_t colorref(std::uint32_t cor) {
-  return (cor & 0xFF) << 16 | (cor & 0xFF00) | (cor >> 16 & 0xFF);
-}
+constexpr std::uint32_t colorref(std::uint32_t cor) { return (cor & 0xFF) << 16 | (cor & 0xFF00) | (cor >> 16 & 0xFF); }
 // ARGB of a shape's brush: always opaque.
 constexpr std::uint32_t pincelGdip(std::uint32_t cor) { return 0xFF000000u | (cor & 0xFFFFFF); }
 

@@ -47,23 +47,22 @@ TEST_P(Retangulo, CantosComoAGeometriaPede) {
     g.fechar();
   });
   auto dentro = retanguloGeometrico(c.x, c.y, c.w, c.h, c.raioVisto);
-  testes::compararPixels(img, [&](int x, int y) { return comCobertura(corAzul, cobertura(x, y, dentro)); },
-                         toleranciaAA);
+  testes::compararPixels(
+      img, [&](int x, int y) { return comCobertura(corAzul, cobertura(x, y, dentro)); }, toleranciaAA);
   // Well inside, the colour is opaque corAzul exactly.
   EXPECT_EQ(img.pixel(static_cast<int>(c.x + c.w / 2), static_cast<int>(c.y + c.h / 2)), pincelGdip(corAzul));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formas, Retangulo,
-    testing::Values(CasoRetangulo{"raioZero", 10, 10, 50, 24, 0, 0},
-                    CasoRetangulo{"raioNegativo", 10, 10, 50, 24, -4, 0},
-                    CasoRetangulo{"raioGrandeDemaisParaAAltura", 10, 10, 50, 24, 12.5, 0},
-                    CasoRetangulo{"raioGrandeDemaisParaALargura", 10, 5, 20, 40, 11, 0},
-                    CasoRetangulo{"arredondado", 10, 10, 50, 24, 6, 6},
-                    CasoRetangulo{"capsula", 10, 10, 60, 20, 10, 10},
-                    CasoRetangulo{"capsulaEmPe", 30, 2, 16, 44, 8, 8},
-                    CasoRetangulo{"fracionario", 10.5, 9.25, 40.5, 30, 7.5, 7.5}),
-    [](const auto& info) { return std::string(info.param.nome); });
+INSTANTIATE_TEST_SUITE_P(Formas, Retangulo,
+                         testing::Values(CasoRetangulo{"raioZero", 10, 10, 50, 24, 0, 0},
+                                         CasoRetangulo{"raioNegativo", 10, 10, 50, 24, -4, 0},
+                                         CasoRetangulo{"raioGrandeDemaisParaAAltura", 10, 10, 50, 24, 12.5, 0},
+                                         CasoRetangulo{"raioGrandeDemaisParaALargura", 10, 5, 20, 40, 11, 0},
+                                         CasoRetangulo{"arredondado", 10, 10, 50, 24, 6, 6},
+                                         CasoRetangulo{"capsula", 10, 10, 60, 20, 10, 10},
+                                         CasoRetangulo{"capsulaEmPe", 30, 2, 16, 44, 8, 8},
+                                         CasoRetangulo{"fracionario", 10.5, 9.25, 40.5, 30, 7.5, 7.5}),
+                         [](const auto& info) { return std::string(info.param.nome); });
 
 struct CasoCartao {
   const char* nome;
@@ -85,17 +84,18 @@ TEST_P(Cartao, AnelDeBordaEmVoltaDoFundo) {
   });
   const auto fora = retanguloGeometrico(x, y, c.w, c.h, c.raio);
   const auto dentro = retanguloGeometrico(x + e, y + e, c.w - 2 * e, c.h - 2 * e, std::max(0.0, c.raio - e));
-  testes::compararPixels(img,
-                         [&](int px, int py) {
-                           const double co = cobertura(px, py, fora), ci = cobertura(px, py, dentro);
-                           // The fill is painted over the border shape.
-                           auto mix = [&](int s) {
-                             const unsigned f = s == 24 ? 255 : fundo >> s & 0xFF, b = s == 24 ? 255 : borda >> s & 0xFF;
-                             return static_cast<std::uint32_t>(f * ci + b * co * (1 - ci) + 0.5) << s;
-                           };
-                           return mix(24) | mix(16) | mix(8) | mix(0);
-                         },
-                         toleranciaAA);
+  testes::compararPixels(
+      img,
+      [&](int px, int py) {
+        const double co = cobertura(px, py, fora), ci = cobertura(px, py, dentro);
+        // The fill is painted over the border shape.
+        auto mix = [&](int s) {
+          const unsigned f = s == 24 ? 255 : fundo >> s & 0xFF, b = s == 24 ? 255 : borda >> s & 0xFF;
+          return static_cast<std::uint32_t>(f * ci + b * co * (1 - ci) + 0.5) << s;
+        };
+        return mix(24) | mix(16) | mix(8) | mix(0);
+      },
+      toleranciaAA);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formas, Cartao,
@@ -132,8 +132,8 @@ TEST(Circulo, CobreODiscoInscritoNoQuadrado) {
     g.circulo(25, 271, 10, corVerde);
   });
   auto disco = [](double px, double py) { return (px - 30) * (px - 30) + (py - 276) * (py - 276) <= 25; };
-  testes::compararPixels(img, [&](int x, int y) { return comCobertura(corVerde, cobertura(x, y, disco)); },
-                         toleranciaAA);
+  testes::compararPixels(
+      img, [&](int x, int y) { return comCobertura(corVerde, cobertura(x, y, disco)); }, toleranciaAA);
   const auto t = testes::tinta(img, 0, 0, -1, -1, 1);
   EXPECT_EQ(t.x0, 25);
   EXPECT_EQ(t.y0, 271);
@@ -152,16 +152,18 @@ class Preencher : public testing::TestWithParam<CasoPreencher> {};
 TEST_P(Preencher, SemSuavizacao) {
   const auto& c = GetParam();
   auto img = testes::pintada(40, 30, [&](contexto& dc, int, int) { preencher(dc, c.x, c.y, c.w, c.h, corNoite); });
-  testes::compararPixels(img,
-                         [&](int x, int y) {
-                           const bool dentro = x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h;
-                           return dentro ? pincelGdip(corNoite) : 0u;
-                         },
-                         0);
+  testes::compararPixels(
+      img,
+      [&](int x, int y) {
+        const bool dentro = x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h;
+        return dentro ? pincelGdip(corNoite) : 0u;
+      },
+      0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formas, Preencher,
-                         testing::Values(CasoPreencher{"dentro", 3, 4, 10, 5}, CasoPreencher{"alemDaBorda", 30, 20, 50, 50},
+                         testing::Values(CasoPreencher{"dentro", 3, 4, 10, 5},
+                                         CasoPreencher{"alemDaBorda", 30, 20, 50, 50},
                                          CasoPreencher{"larguraZero", 3, 4, 0, 5},
                                          CasoPreencher{"alturaNegativa", 3, 4, 10, -5}),
                          [](const auto& info) { return std::string(info.param.nome); });
@@ -251,7 +253,8 @@ TEST(Imagem, PinturaAlteradaNaoMostraACopiaAntiga) {
 TEST(Imagem, PosicaoFracionariaCobreMeioPixel) {
   auto fonte = solida(0xFF004F80);
   for (int i = 0; i < 2; ++i) {  // the second pass draws from the kept copy
-    auto img = testes::pintada(40, 40, [&](contexto& dc, int, int) { novoDesenho(dc).imagem(&fonte, 10.5, 5, 20, 20); });
+    auto img =
+        testes::pintada(40, 40, [&](contexto& dc, int, int) { novoDesenho(dc).imagem(&fonte, 10.5, 5, 20, 20); });
     EXPECT_NEAR(testes::alfa(img.pixel(10, 10)), 128, 2) << i;
     EXPECT_EQ(img.pixel(11, 10), 0xFF004F80u) << i;
     EXPECT_EQ(img.pixel(29, 10), 0xFF004F80u) << i;

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include <cstdlib>
 #include <png.h>
+#include <cstdlib>
 
 #include <thread>
 #include <vector>
@@ -57,9 +57,9 @@ TEST(Simbolo, DesenhoNaPaletaDentroDaAreaCombinada) {
   EXPECT_LE(t.y1, 527);
   EXPECT_EQ(img->pixel(0, 0), 0u);
   EXPECT_EQ(img->pixel(559, 559), 0u);
-  EXPECT_EQ(img->pixel(100, 300), pincelGdip(corAzul));   // the square
-  EXPECT_EQ(img->pixel(263, 160), pincelGdip(corBranco)); // the sign
-  EXPECT_EQ(img->pixel(430, 463), pincelGdip(corCiano));  // the dot
+  EXPECT_EQ(img->pixel(100, 300), pincelGdip(corAzul));    // the square
+  EXPECT_EQ(img->pixel(263, 160), pincelGdip(corBranco));  // the sign
+  EXPECT_EQ(img->pixel(430, 463), pincelGdip(corCiano));   // the dot
 }
 
 TEST(DecodificarPNG, PremultiplicaETrocaParaBGRA) {

@@ -121,8 +121,8 @@ TEST_F(PNGSemDisplay, CartaoBotaoETextoPixelAPixel) {
   const std::string caminho = pasta + "/amostra.png";
   auto r = pintarPNG(caminho, 320, 160, amostra);
   ASSERT_TRUE(r.has_value()) << r.error().mensagem();
-  if (const char* copia = std::getenv("DESENHO_AMOSTRA")) std::filesystem::copy_file(caminho, copia,
-      std::filesystem::copy_options::overwrite_existing);
+  if (const char* copia = std::getenv("DESENHO_AMOSTRA"))
+    std::filesystem::copy_file(caminho, copia, std::filesystem::copy_options::overwrite_existing);
 
   int w = 0, h = 0;
   auto px = lerPNG(caminho, w, h);
@@ -141,8 +141,8 @@ TEST_F(PNGSemDisplay, CartaoBotaoETextoPixelAPixel) {
   EXPECT_EQ(rgb(160, 40), corAzul);    // field frame, 2 pixels
   EXPECT_EQ(rgb(160, 41), corAzul);
   EXPECT_EQ(rgb(160, 42), corBranco);
-  EXPECT_EQ(rgb(44, 94), corAzul);     // button just inside its corner curve
-  EXPECT_EQ(rgb(45, 109), corAzul);    // left of the caption
+  EXPECT_EQ(rgb(44, 94), corAzul);           // button just inside its corner curve
+  EXPECT_EQ(rgb(45, 109), corAzul);          // left of the caption
   EXPECT_EQ(rgb(40, 90) == corAzul, false);  // the button's corner is rounded off
 
   // The caption is white ink in the middle of the button, clear of its edges; the button

@@ -13,8 +13,7 @@ using testes::Caixa;
 using testes::tinta;
 
 // A picture w × h with one text written into the box (x, y, bw, bh).
-plataforma::Imagem comTexto(fonte f, std::string_view s, unsigned formato, int w, int h, int x, int y, int bw,
-                            int bh) {
+plataforma::Imagem comTexto(fonte f, std::string_view s, unsigned formato, int w, int h, int x, int y, int bw, int bh) {
   return testes::pintada(w, h, [&](contexto& dc, int, int) { escrever(dc, f, s, x, y, bw, bh, corNoite, formato); });
 }
 
@@ -199,7 +198,10 @@ TEST_P(EntradaEstranha, NulNaoDesenhaUtf8InvalidoDesenhaSubstituto) {
 INSTANTIATE_TEST_SUITE_P(Texto, EntradaEstranha,
                          testing::Values(CasoEntrada{"comNul", std::string("ab\0cd", 5), false},
                                          CasoEntrada{"vazio", "", false},
-                                         CasoEntrada{"utf8Invalido", "a\xff\xfe" "b", true},
+                                         CasoEntrada{"utf8Invalido",
+                                                     "a\xff\xfe"
+                                                     "b",
+                                                     true},
                                          CasoEntrada{"utf8Cortado", "senha \xe2\x80", true},
                                          CasoEntrada{"bolinhas", "\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2", true}),
                          [](const auto& info) { return std::string(info.param.nome); });

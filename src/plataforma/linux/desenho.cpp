@@ -61,7 +61,7 @@ namespace {
 
 cairo_status_t escreverArquivo(void* arquivo, const unsigned char* dados, unsigned int tamanho) {
   return std::fwrite(dados, 1, tamanho, static_cast<std::FILE*>(arquivo)) == tamanho ? CAIRO_STATUS_SUCCESS
-                                                                                      : CAIRO_STATUS_WRITE_ERROR;
+                                                                                     : CAIRO_STATUS_WRITE_ERROR;
 }
 
 std::string textoErrno(int e) {

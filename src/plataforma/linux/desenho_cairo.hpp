@@ -43,8 +43,8 @@ struct Fonte::Nativa {
 };
 
 struct Contexto::Nativa {
-  cairo_t* cr = nullptr;           // owned
-  PangoLayout* layout = nullptr;   // owned; made at the first text of the pass and reused
+  cairo_t* cr = nullptr;          // owned
+  PangoLayout* layout = nullptr;  // owned; made at the first text of the pass and reused
   ~Nativa() {
     if (layout) g_object_unref(layout);
     if (cr) cairo_destroy(cr);
