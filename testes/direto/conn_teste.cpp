@@ -249,6 +249,8 @@ struct CasoVolume {
   teste::CondicoesRede rede;
 };
 
+void PrintTo(const CasoVolume& c, std::ostream* o) { *o << c.nome; }
+
 class ConnVolume : public ::testing::TestWithParam<CasoVolume> {};
 
 // 64 MiB each way at once, compared by SHA-256 at both ends.

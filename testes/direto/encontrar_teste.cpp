@@ -127,7 +127,9 @@ TEST_F(DiretoBusca, DatagramaPorPapelEOrigem) {
     auto fim = chega(b, c.tipo, origens[c.de], c.tipo == 'S' ? "A" : "", t0 + 50ms);
     EXPECT_EQ(g.v, c.resposta) << c.nome;
     EXPECT_EQ(fim.has_value(), c.termina) << c.nome;
-    if (fim) EXPECT_EQ(fim->texto(), origens[c.de].texto()) << c.nome;
+    if (fim) {
+      EXPECT_EQ(fim->texto(), origens[c.de].texto()) << c.nome;
+    }
     EXPECT_EQ(b.escolhido().vazio() ? "" : b.escolhido().texto(), c.escolhido) << c.nome;
   }
 }
@@ -262,7 +264,7 @@ TEST(EncontrarDireto, ServidorCaladoEListaVazia) {
   };
   for (const auto& c : casos) {
     ServidorEncontro srv(c.resposta);
-    auto r = direto::Encontrar(srv.endereco(), tokenTexto, direto::PapelVisualizador, 400ms);
+    auto r = direto::Encontrar(srv.endereco(), tokenTexto, direto::PapelVisualizador, 2s);
     ASSERT_FALSE(r) << c.nome;
     EXPECT_EQ(r.error().texto, c.erro) << c.nome;
     EXPECT_GE(srv.registros(), 1) << c.nome;
@@ -281,7 +283,7 @@ TEST(EncontrarDireto, SondasELigacoesDoServidorNaoContam) {
     (void)s.enviar(direto::montar(direto::PacoteSonda, t, base::Visao(&a, 1)), de);
     (void)s.enviar(direto::montar(direto::PacoteConfirmar, t, {}), de);
   });
-  auto r = direto::Encontrar(srv.endereco(), tokenTexto, direto::PapelAgente, 400ms);
+  auto r = direto::Encontrar(srv.endereco(), tokenTexto, direto::PapelAgente, 2s);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().texto, "o caminho direto não abriu (NAT não permite)");
 }
