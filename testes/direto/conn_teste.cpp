@@ -290,7 +290,9 @@ TEST_P(ConnVolume, SessentaEQuatroMiBNosDoisSentidos) {
   EXPECT_EQ(rb.get(), enviadoA);
   EXPECT_EQ(ra.get(), enviadoB);
   const auto sa = p.a->estatisticas(), sb = p.b->estatisticas();
-  if (GetParam().rede.perda > 0) EXPECT_GT(sa.reenvios + sb.reenvios, 0u);
+  if (GetParam().rede.perda > 0) {
+    EXPECT_GT(sa.reenvios + sb.reenvios, 0u);
+  }
   RecordProperty("reenvios", std::to_string(sa.reenvios + sb.reenvios));
 }
 
