@@ -149,8 +149,11 @@ TEST(JanelaXvfb, SessaoComServidorEAgente) {
     auto geo = x.rodar({"xdotool", "getwindowgeometry", janela});
     EXPECT_NE(geo.texto.find("Geometry: 1280x760"), std::string::npos) << geo.texto;
     // The brand's icons are on the window.
-    auto icones = x.rodar({"xprop", "-id", janela, "_NET_WM_ICON"});
-    EXPECT_NE(icones.texto.find("Icon ("), std::string::npos) << icones.texto.substr(0, 200);
+    std::string icones;
+    EXPECT_TRUE(testes::esperarAte([&] {
+      icones = x.rodar({"xprop", "-id", janela, "_NET_WM_ICON"}).texto;
+      return icones.find("Icon (") != std::string::npos;
+    })) << icones.substr(0, 200);
 
     // The pointer is kept off the window while screenshots are taken: Xvfb draws it into them.
     auto afastarPonteiro = [&] { x.rodar({"xdotool", "mousemove", "1590", "990"}); };
