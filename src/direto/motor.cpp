@@ -8,7 +8,9 @@ namespace direto {
 void Motor::FilaBytes::por(base::Visao b) {
   if (b.empty()) return;
   if (fim_ + b.size() > buf_.size()) {
-    if (ini_ > 0) {
+    // Compact only when at least as much is freed as is moved; otherwise grow. A reader far
+    // behind would else cost a move of everything unread for every datagram.
+    if (ini_ > 0 && ini_ >= tamanho()) {
       std::memmove(buf_.data(), buf_.data() + ini_, fim_ - ini_);
       fim_ -= ini_;
       ini_ = 0;

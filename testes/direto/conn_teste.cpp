@@ -244,6 +244,35 @@ TEST(ConnPar, FecharEntregaOQueJaChegouDepoisFim) {
   EXPECT_TRUE(w.error().e(TipoErro::Fim));
 }
 
+TEST(ConnPar, LeitorQueParaEDepoisVoltaRecebeTudo) {
+  // The reader stays away until 16 MiB are unread: new data is dropped, and retransmission brings
+  // it back once the reader catches up.
+  constexpr std::size_t total = 20u << 20;
+  auto p = teste::ligar({});
+  auto escrita = std::async(std::launch::async, [&] {
+    teste::Sha256 h;
+    base::Bytes bloco(64 << 10);
+    std::uint64_t semente = 77;
+    for (std::size_t feito = 0; feito < total; feito += bloco.size()) {
+      teste::preencher(bloco, semente);
+      h.por(bloco);
+      if (!p.a->escrever(bloco)) return std::string("erro");
+    }
+    return h.fim();
+  });
+  ASSERT_TRUE(teste::aguardar([&] { return p.b->estatisticas().naoLidos >= direto::maxRecebido; }, 120s));
+  ASSERT_TRUE(p.b->definirPrazoLeitura(rede::Relogio::now() + 300s));
+  teste::Sha256 h;
+  std::vector<std::uint8_t> b(1 << 16);
+  for (std::size_t feito = 0; feito < total;) {
+    auto r = p.b->ler(std::span(b).first(std::min(b.size(), total - feito)));
+    ASSERT_TRUE(r) << r.error().texto;
+    h.por(base::Visao(b.data(), *r));
+    feito += *r;
+  }
+  EXPECT_EQ(h.fim(), escrita.get());
+}
+
 struct CasoVolume {
   const char* nome;
   teste::CondicoesRede rede;
