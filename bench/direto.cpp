@@ -79,8 +79,10 @@ Medida udpCru(std::chrono::seconds duracao) {
   const double c0 = cpu();
   const auto t0 = std::chrono::steady_clock::now();
   base::Bytes d(direto::maxDados + direto::cabecalho + 4, 1);
+  std::uint64_t enviado = 0;
   while (std::chrono::steady_clock::now() - t0 < duracao)
-    for (int i = 0; i < 64; ++i) (void)tx->enviar(d, destino);
+    for (int i = 0; i < 64; ++i)
+      if (auto n = tx->enviar(d, destino)) enviado += *n;
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const auto total = recebido.load();
   parar = true;
@@ -88,6 +90,7 @@ Medida udpCru(std::chrono::seconds duracao) {
   Medida m;
   m.mbs = double(total) / s / 1e6;
   m.cpu = cpu() - c0;
+  std::printf("    (enviados %.1f MB/s, entregues %.1f MB/s)\n", double(enviado) / s / 1e6, m.mbs);
   return m;
 }
 
