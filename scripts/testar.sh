@@ -14,6 +14,8 @@ construir() {  # pasta, opções do cmake...
 
 construir build
 (cd build && ctest --output-on-failure -j2 --timeout 600)
+# The drawing tests that need a real GTK window, on a virtual display of their own.
+xvfb-run -a build/testes/testes_desenho --gtest_filter='DesenhoGtk.*:AplicarMarca.*'
 
 construir build-asan -DSANITIZADOR=address -DCOM_BENCH=OFF
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
