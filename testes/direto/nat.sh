@@ -6,68 +6,16 @@
 # line of standard output when this host cannot build the network.
 set -u
 bin=$1
-pular() { echo "$1"; exit 77; }
-[ "$(id -u)" = 0 ] || pular "precisa de root para criar namespaces de rede"
-command -v ip >/dev/null || pular "sem o comando ip (iproute2)"
-if command -v nft >/dev/null; then traducao=nft
-elif command -v iptables >/dev/null; then traducao=iptables
-else pular "sem nft nem iptables para a tradução de endereços"; fi
-
-s=$$
-pub=dpub$s rv=drv$s ra=dra$s hv=dhv$s ha=dha$s
+. "$(dirname "$0")/../comum/rede_nat.sh"
 filhos=()
 limpar() {
   for p in "${filhos[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
-  for n in $hv $ha $rv $ra $pub; do ip netns del "$n" 2>/dev/null; done
+  limpar_rede_nat
 }
 trap limpar EXIT
-
-for n in $pub $rv $ra $hv $ha; do
-  ip netns add "$n" 2>/dev/null || pular "ip netns add falhou (sem permissão para namespaces?)"
-  ip -n "$n" link set lo up
-done
-par() {  # ns1 if1 ns2 if2
-  ip link add "$2" netns "$1" type veth peer name "$4" netns "$3" || pular "não criou o par veth"
-  ip -n "$1" link set "$2" up
-  ip -n "$3" link set "$4" up
-}
 set -e
-ip -n $pub link add br0 type bridge
-ip -n $pub link set br0 up
-ip -n $pub addr add 203.0.113.1/24 dev br0
-par $rv wan $pub pv
-par $ra wan $pub pa
-ip -n $pub link set pv master br0
-ip -n $pub link set pa master br0
-ip -n $rv addr add 203.0.113.2/24 dev wan
-ip -n $ra addr add 203.0.113.3/24 dev wan
-par $hv eth0 $rv lan
-par $ha eth0 $ra lan
-ip -n $rv addr add 10.1.0.1/24 dev lan
-ip -n $ra addr add 10.2.0.1/24 dev lan
-ip -n $hv addr add 10.1.0.2/24 dev eth0
-ip -n $ha addr add 10.2.0.2/24 dev eth0
-ip -n $hv route add default via 10.1.0.1
-ip -n $ha route add default via 10.2.0.1
-# Each router translates what leaves by its public side and, as a home router does, drops what
-# arrives there unasked. Dropping it also keeps an early probe from the other side from leaving a
-# connection-tracking entry that would make the translation pick another port for our own probes.
-for r in $rv $ra; do
-  ip netns exec $r sysctl -qw net.ipv4.ip_forward=1
-  if [ $traducao = nft ]; then
-    ip netns exec $r nft add table ip nat
-    ip netns exec $r nft 'add chain ip nat saida { type nat hook postrouting priority 100; }'
-    ip netns exec $r nft add rule ip nat saida oifname wan masquerade
-    ip netns exec $r nft add table ip filtro
-    ip netns exec $r nft 'add chain ip filtro entrada { type filter hook input priority 0; }'
-    ip netns exec $r nft add rule ip filtro entrada iifname wan ct state new drop
-  else
-    ip netns exec $r iptables -t nat -A POSTROUTING -o wan -j MASQUERADE
-    ip netns exec $r iptables -A INPUT -i wan -m conntrack --ctstate NEW -j DROP
-  fi
-done
+montar_rede_nat 0
 set +e
-echo "rede montada ($traducao)" >&2
 
 export DIRETO_NAT_SERVIDOR=203.0.113.1:7070
 DIRETO_NAT_PAPEL=servidor ip netns exec $pub "$bin" &
