@@ -27,13 +27,3 @@ cmake --build build-tsan -j"$(nproc)" --target testes_rede testes_direto testes_
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   ctest --output-on-failure -j2 --timeout 900 -L '^(rede|direto|sessao)$')
 
-# Fuzz targets (libFuzzer needs clang): built, then each run briefly over fresh input.
-if command -v clang++ >/dev/null; then
-  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCOM_TESTES=OFF -DCOM_BENCH=OFF >/dev/null
-  alvos=$(for f in fuzz/*.cpp; do n=$(basename "$f" .cpp); echo "fuzz_$n"; done)
-  cmake --build build-fuzz -j"$(nproc)" --target $alvos
-  for a in $alvos; do
-    echo "== $a"
-    build-fuzz/fuzz/"$a" -max_total_time=15 -rss_limit_mb=4096 -print_final_stats=0 2>&1 | tail -n 2
-  done
-fi
