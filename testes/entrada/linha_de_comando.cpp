@@ -1,11 +1,9 @@
 // The built program run as a user would: exit statuses and exactly what lands on stderr.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <map>
 #include <regex>
 
+#include "comum/programa.hpp"
 #include "visualizador/ambiente.hpp"
 
 namespace {
@@ -19,40 +17,18 @@ class Programa : public teste::ComPasta {
  public:
   // Runs the viewer with a clean environment: our folders, no display, no password variable.
   Rodada rodar(std::vector<std::string> args, std::vector<std::string> ambienteExtra = {}) {
-    args.insert(args.begin(), BINARIO_VISUALIZADOR);
-    std::vector<std::string> amb = {"PATH=/usr/bin:/bin", "HOME=" + raiz + "/home",
-                                    "XDG_CONFIG_HOME=" + raiz + "/config", "XDG_DATA_HOME=" + raiz + "/dados",
-                                    "LANG=C.UTF-8"};
-    amb.insert(amb.end(), ambienteExtra.begin(), ambienteExtra.end());
-    auto ponteiros = [](std::vector<std::string>& v) {
-      std::vector<char*> p;
-      for (auto& s : v) p.push_back(s.data());
-      p.push_back(nullptr);
-      return p;
-    };
-    auto argv = ponteiros(args);
-    auto envp = ponteiros(amb);
-    const std::string saida = raiz + "/saida", erros = raiz + "/erros";
-    posix_spawn_file_actions_t acoes;
-    posix_spawn_file_actions_init(&acoes);
-    posix_spawn_file_actions_addopen(&acoes, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&acoes, 1, saida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&acoes, 2, erros.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    int r = posix_spawn(&pid, argv[0], &acoes, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&acoes);
-    Rodada rodada;
-    if (r != 0) {
-      ADD_FAILURE() << "posix_spawn: " << r;
-      return rodada;
+    std::map<std::string, std::string> amb = {{"PATH", "/usr/bin:/bin"},
+                                              {"HOME", raiz + "/home"},
+                                              {"XDG_CONFIG_HOME", raiz + "/config"},
+                                              {"XDG_DATA_HOME", raiz + "/dados"},
+                                              {"LANG", "C.UTF-8"}};
+    for (const auto& e : ambienteExtra) {
+      auto p = e.find('=');
+      amb[e.substr(0, p)] = p == std::string::npos ? "" : e.substr(p + 1);
     }
-    int st = 0;
-    while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
-    }
-    rodada.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    rodada.saida = teste::lerTudo(saida);
-    rodada.erros = teste::lerTudo(erros);
-    return rodada;
+    auto r = testes::rodarPrograma(BINARIO_VISUALIZADOR, args, amb, raiz);
+    if (r.status == -1) ADD_FAILURE() << "o programa não rodou até o fim";
+    return {r.status, r.saida, r.log};
   }
 };
 
