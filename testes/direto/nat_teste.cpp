@@ -13,6 +13,7 @@
 #include <map>
 
 #include "apoio.hpp"
+#include "comum/rede_nat.hpp"
 
 extern char** environ;
 
@@ -100,30 +101,9 @@ std::string executavel() {
 }
 
 TEST(DiretoNat, LadosAtrasDeTradutoresSeEncontram) {
-  const std::string script = std::string(PASTA_FONTES) + "/testes/direto/nat.sh";
-  const std::string bin = executavel();
-  int saida[2];
-  ASSERT_EQ(::pipe2(saida, O_CLOEXEC), 0);
-  posix_spawn_file_actions_t acoes;
-  posix_spawn_file_actions_init(&acoes);
-  posix_spawn_file_actions_adddup2(&acoes, saida[1], 1);
-  std::string bash = "/bin/bash";
-  char* argv[] = {bash.data(), const_cast<char*>(script.c_str()), const_cast<char*>(bin.c_str()), nullptr};
-  pid_t pid = 0;
-  int e = ::posix_spawn(&pid, bash.c_str(), &acoes, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&acoes);
-  ::close(saida[1]);
-  ASSERT_EQ(e, 0);
-  std::string texto;
-  char b[512];
-  for (ssize_t n; (n = ::read(saida[0], b, sizeof b)) > 0;) texto.append(b, std::size_t(n));
-  ::close(saida[0]);
-  int st = 0;
-  ASSERT_EQ(::waitpid(pid, &st, 0), pid);
-  ASSERT_TRUE(WIFEXITED(st));
-  while (!texto.empty() && texto.back() == '\n') texto.pop_back();
-  if (WEXITSTATUS(st) == 77) GTEST_SKIP() << texto.substr(texto.rfind('\n') + 1);
-  EXPECT_EQ(WEXITSTATUS(st), 0) << texto;
+  auto r = testes::rodarScript(std::string(PASTA_FONTES) + "/testes/direto/nat.sh", {executavel()});
+  if (r.status == 77) GTEST_SKIP() << testes::motivoDoPulo(r);
+  EXPECT_EQ(r.status, 0) << r.texto;
 }
 
 }  // namespace
