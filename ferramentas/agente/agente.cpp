@@ -303,6 +303,16 @@ void Agente::servir(std::uint64_t n, Sessao& s, rede::FluxoPtr canal, const Conf
   auto a = seguranca::Desafio();
   if (auto r = Escrever(f, protocolo::TipoDesafio, base::Visao(a.data(), a.size())); !r)
     return registrar(n, r.error().texto);
+  // The first frame is drawn while the viewer works out its proof, so that it leaves the moment
+  // the proof checks out.
+  auto tela = Tela::criar(o_.largura, o_.altura, o_.qualidade);
+  if (!tela) return registrar(n, tela.error().texto);
+  base::Resultado<base::Bytes> primeiro = [&] {
+    EstadoTela e;
+    e.id = c.id;
+    e.numero = 1;
+    return (*tela)->quadro(e);
+  }();
   auto senha = protocolo::esperar(f, protocolo::TipoSenha);
   if (!senha) return registrar(n, senha.error().texto);
   if (senha->size() != 65) {
@@ -326,9 +336,6 @@ void Agente::servir(std::uint64_t n, Sessao& s, rede::FluxoPtr canal, const Conf
     return registrar(n, r.error().texto);
   (void)f.definirPrazo(rede::semPrazo);
   registrar(n, "aberta " + caminho);
-
-  auto tela = Tela::criar(o_.largura, o_.altura, o_.qualidade);
-  if (!tela) return registrar(n, tela.error().texto);
 
   std::mutex muEstado;
   std::condition_variable cvEstado;
@@ -380,7 +387,7 @@ void Agente::servir(std::uint64_t n, Sessao& s, rede::FluxoPtr canal, const Conf
       e = estado;
     }
     e.numero = ++numero;
-    auto q = (*tela)->quadro(e);
+    auto q = numero == 1 ? std::move(primeiro) : (*tela)->quadro(e);
     if (!q) {
       registrar(n, q.error().texto);
       break;
