@@ -9,7 +9,10 @@
 #include <cstdio>
 
 #include "../testes/comum/processos.hpp"
+#include "protocolo/mensagens.hpp"
+#include "protocolo/quadro.hpp"
 #include "seguranca/seguranca.hpp"
+#include "visualizador/sessao/conexao.hpp"
 
 namespace {
 
@@ -56,6 +59,22 @@ double primeiroQuadro(const std::string& servidor, const std::string& id, const 
   return quando;
 }
 
+// Milliseconds from calling abrir in this process to the first frame read; negative on failure.
+double abrirAtePrimeiroQuadro(const std::string& servidor, const std::string& id, const std::string& senha) {
+  const auto inicio = Relogio::now();
+  auto c = visualizador::abrir(servidor, id, [senha, id] { return seguranca::Chave(senha, id); },
+                               protocolo::ModoSenhaComputador);
+  if (!c) {
+    std::fprintf(stderr, "falhou: %s\n", c.error().texto.c_str());
+    return -1;
+  }
+  for (;;) {
+    auto m = protocolo::Ler(*(*c)->c);
+    if (!m) return -1;
+    if (m->tipo == protocolo::TipoQuadro) return ms(Relogio::now() - inicio).count();
+  }
+}
+
 double mediana(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
@@ -87,5 +106,21 @@ int main() {
     std::printf("primeiro quadro (%s, do início do processo): mediana %.1f ms em %zu rodadas; %.2f × a derivação\n",
                 semDireto ? "pelo servidor" : "caminho direto", m, tempos.size(), m / mediana(derivacao));
   }
+  // The same inside one process: no process start-up, only the session's own steps.
+  testes::PastaTemp casa;
+  ::setenv("HOME", casa.caminho().c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (casa / "config").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (casa / "dados").c_str(), 1);
+  for (bool semDireto : {true, false}) {
+    visualizador::semDireto = semDireto;
+    std::vector<double> tempos;
+    for (int i = 0; i < rodadas; ++i)
+      if (double t = abrirAtePrimeiroQuadro(servidor.endereco(), agente.id(), agente.senha()); t >= 0)
+        tempos.push_back(t);
+    double m = mediana(tempos);
+    std::printf("primeiro quadro (%s, de abrir, sem o início do processo): mediana %.1f ms; %.2f × a derivação\n",
+                semDireto ? "pelo servidor" : "caminho direto", m, m / mediana(derivacao));
+  }
+  visualizador::aguardarDerivacoes();
   return 0;
 }

@@ -74,6 +74,10 @@ base::Vazio gravarPNG(const std::string& caminho, const ImagemBGRA& img) {
   if (setjmp(png_jmpbuf(png))) return base::falha("png: falha ao gravar " + caminho);
 
   png_init_io(png, f.get());
+  // A screen picture is saved to be looked at, not archived: the fastest compression keeps the
+  // first frame's report close to when it arrived.
+  png_set_compression_level(png, 1);
+  png_set_filter(png, 0, PNG_FILTER_SUB);
   png_set_IHDR(png, info, static_cast<png_uint_32>(img.largura), static_cast<png_uint_32>(img.altura), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
