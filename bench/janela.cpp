@@ -89,16 +89,7 @@ struct Medida {
   long pinturas = 0;
 };
 
-void fecharJanelas() {
-  g_idle_add(
-      [](gpointer) -> gboolean {
-        GList* lista = gtk_window_list_toplevels();
-        for (GList* l = lista; l; l = l->next) gtk_window_close(GTK_WINDOW(l->data));
-        g_list_free(lista);
-        return G_SOURCE_REMOVE;
-      },
-      nullptr);
-}
+using testes::fecharJanelas;
 
 // The window's own wiring, with counters around the frame and the paint; runs `segundos`
 // after two seconds of warm-up, then closes the window and the session.

@@ -43,16 +43,7 @@ std::string texto(const Evento& e) {
 }
 
 // Asks the window system thread to close every top-level window, as its close button does.
-void fecharJanelas() {
-  g_idle_add(
-      [](gpointer) -> gboolean {
-        GList* lista = gtk_window_list_toplevels();
-        for (GList* l = lista; l; l = l->next) gtk_window_close(GTK_WINDOW(l->data));
-        g_list_free(lista);
-        return G_SOURCE_REMOVE;
-      },
-      nullptr);
-}
+using testes::fecharJanelas;
 
 struct Copia {
   visualizador::Pixels bgra;
