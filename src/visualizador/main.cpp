@@ -1,3 +1,10 @@
+#include <openssl/crypto.h>
+
 #include "visualizador/entrada.hpp"
 
-int main(int argc, char** argv) { return visualizador::executar(argc, argv); }
+int main(int argc, char** argv) {
+  // A session's key derivation may still be running when the process ends (a failure returns
+  // without waiting for it): OpenSSL must not tear itself down under it at exit.
+  OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+  return visualizador::executar(argc, argv);
+}
