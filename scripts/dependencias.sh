@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages the build, the tests and the demo need. Run as root.
 set -euo pipefail
 pacotes=(
-  build-essential cmake ninja-build pkg-config git python3 clang
+  build-essential cmake ninja-build pkg-config git python3
   libssl-dev libturbojpeg0-dev libpng-dev nlohmann-json3-dev libgtk-3-dev libicu-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool imagemagick fonts-dejavu-core
