@@ -5,7 +5,7 @@ pacotes=(
   build-essential cmake ninja-build pkg-config git python3
   libssl-dev libturbojpeg0-dev libpng-dev nlohmann-json3-dev libgtk-3-dev libicu-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool imagemagick fonts-dejavu-core
+  xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core
   iproute2 nftables iptables
 )
 falta=()
@@ -15,5 +15,5 @@ done
 if ((${#falta[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${falta[@]}"
+  apt-get install -y -qq "${falta[@]}"
 fi
