@@ -6,7 +6,7 @@ pacotes=(
   libssl-dev libturbojpeg0-dev libpng-dev nlohmann-json3-dev libgtk-3-dev libicu-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core
-  iproute2 nftables iptables
+  iproute2 nftables iptables procps
 )
 falta=()
 for p in "${pacotes[@]}"; do
