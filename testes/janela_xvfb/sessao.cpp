@@ -108,6 +108,7 @@ TEST(JanelaXvfb, SessaoComServidorEAgente) {
   testes::Xvfb x(1600, 1000);
   testes::PastaTemp casa;
   ::setenv("DISPLAY", x.display().c_str(), 1);
+  ::setenv("NO_AT_BRIDGE", "1", 0);  // no accessibility bus: nothing to reach, and it leaks at exit
   ::setenv("HOME", (casa / "home").c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", (casa / "config").c_str(), 1);
   ::setenv("XDG_DATA_HOME", (casa / "dados").c_str(), 1);
