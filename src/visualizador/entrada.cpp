@@ -19,7 +19,6 @@
 
 namespace visualizador {
 
-
 namespace {
 
 constexpr int saidaOk = 0;

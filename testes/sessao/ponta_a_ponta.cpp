@@ -112,7 +112,6 @@ TEST(Sessao, CertificadoDoServidorMudou) {
   Usuario u;
   // A pin learnt from another server at this very address.
   const std::string outra(64, 'a');
-  testes::gravarArquivo(u.impressoes(), "");
   std::filesystem::create_directories(std::filesystem::path(u.impressoes()).parent_path());
   const std::string arquivo = "{\n  \"" + s.endereco() + "\": \"" + outra + "\"\n}";
   testes::gravarArquivo(u.impressoes(), arquivo);

@@ -177,12 +177,10 @@ TEST_F(Abrir, TokenInvalidoFicaNoServidor) {
 TEST_F(Abrir, SemDiretoNaoProcuraCaminho) {
   visualizador::semDireto = true;
   PontaFalsa p(std::string(32, 'a'), Agente{});
-  auto inicio = std::chrono::steady_clock::now();
   auto r = abrir(p.endereco());
   ASSERT_TRUE(r) << r.error().texto;
   (*r)->fechar();
   EXPECT_EQ(p.decisao(), Bytes{0});
-  (void)inicio;
 }
 
 TEST_F(Abrir, OlaLevaOTokenSoParaOMesmoServidor) {
