@@ -59,8 +59,9 @@ Medida transferir(rede::Fluxo& de, rede::Fluxo& para, std::size_t total) {
   return m;
 }
 
-// One thread sending 1150-byte datagrams as fast as it can; another counting what arrives.
-Medida udpCru(std::chrono::seconds duracao) {
+// One thread sending 1150-byte datagrams as fast as it can, one system call each or `lote` to a
+// call; another counting what arrives.
+Medida udpCru(std::chrono::seconds duracao, std::size_t lote) {
   auto rx = teste::socketLivre();
   auto tx = teste::socketLivre();
   direto::ampliar(*rx);
@@ -79,10 +80,15 @@ Medida udpCru(std::chrono::seconds duracao) {
   const double c0 = cpu();
   const auto t0 = std::chrono::steady_clock::now();
   base::Bytes d(direto::maxDados + direto::cabecalho + 4, 1);
+  std::vector<base::Visao> varios(lote, base::Visao(d));
   std::uint64_t enviado = 0;
   while (std::chrono::steady_clock::now() - t0 < duracao)
-    for (int i = 0; i < 64; ++i)
-      if (auto n = tx->enviar(d, destino)) enviado += *n;
+    if (lote > 1) {
+      if (auto n = tx->enviarVarios(varios, destino)) enviado += *n * d.size();
+    } else {
+      for (int i = 0; i < 64; ++i)
+        if (auto n = tx->enviar(d, destino)) enviado += *n;
+    }
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const auto total = recebido.load();
   parar = true;
@@ -127,12 +133,20 @@ Medida tcp(std::size_t total) {
 int main(int argc, char** argv) {
   std::size_t mib = argc > 1 ? std::size_t(std::atoi(argv[1])) : 256;
   const std::size_t total = mib << 20;
+  // A second argument runs one measurement only (for a profiler): cru, direta, tcp or retransmissor.
+  const std::string so = argc > 2 ? argv[2] : "";
+  auto quer = [&](const char* nome) { return so.empty() || so == nome; };
   std::printf("transferência de %zu MiB num sentido, loopback\n", mib);
-  mostrar("UDP cru, 1150 B/datagrama, 1 fio", udpCru(3s));
-  mostrar("Conn direta", connDireta(total));
-  mostrar("TCP", tcp(total));
-  mostrar("Conn pelo retransmissor, 0%", conn({}, total));
-  mostrar("Conn pelo retransmissor, 1%", conn({.perda = 0.01, .semente = 1}, total / 4));
-  mostrar("Conn pelo retransmissor, 5%", conn({.perda = 0.05, .semente = 5}, total / 4));
+  if (quer("cru")) {
+    mostrar("UDP cru, 1150 B/datagrama, 1 fio", udpCru(3s, 1));
+    mostrar("UDP cru, idem, 64 por chamada", udpCru(3s, 64));
+  }
+  if (quer("direta")) mostrar("Conn direta", connDireta(total));
+  if (quer("tcp")) mostrar("TCP", tcp(total));
+  if (quer("retransmissor")) {
+    mostrar("Conn pelo retransmissor, 0%", conn({}, total));
+    mostrar("Conn pelo retransmissor, 1%", conn({.perda = 0.01, .semente = 1}, total / 4));
+    mostrar("Conn pelo retransmissor, 5%", conn({.perda = 0.05, .semente = 5}, total / 4));
+  }
   return 0;
 }

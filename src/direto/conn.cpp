@@ -6,6 +6,23 @@ namespace direto {
 
 void ampliar(rede::SocketUDP& s) { s.ampliar(buffersSocket); }
 
+void Conn::Envio::enviar(base::Visao d) {
+  if (!emLote_ || d.size() > tamanhoBuffer) {
+    (void)s_.enviar(d, par_);
+    return;
+  }
+  if (n_ == maxLote) despejar();
+  std::copy(d.begin(), d.end(), dados_[n_].begin());
+  visoes_[n_] = base::Visao(dados_[n_].data(), d.size());
+  ++n_;
+}
+
+void Conn::Envio::despejar() {
+  if (n_ == 0) return;
+  (void)s_.enviarVarios(std::span(visoes_.data(), n_), par_);
+  n_ = 0;
+}
+
 Conn::Conn(std::unique_ptr<rede::SocketUDP> pc, rede::EnderecoUDP par, const TokenSessao& token,
            const Relogio& relogio)
     : pc_(std::move(pc)),
@@ -51,11 +68,15 @@ base::Resultado<std::size_t> Conn::ler(std::span<std::uint8_t> destino) {
 base::Resultado<std::size_t> Conn::escrever(base::Visao dados) {
   if (dados.empty()) return std::size_t(0);
   std::unique_lock lk(mu_);
+  Lote lote(envio_);
   std::size_t escrito = 0;
   while (escrito < dados.size()) {
     if (fechado_) return base::falha(*fechado_);
     if (motor_.cheio()) {
+      // Nothing may wait in a batch while the mutex is free: others send meanwhile, and close.
+      envio_.fecharLote();
       cond_.wait(lk);
+      envio_.abrirLote();
       continue;
     }
     std::size_t k = std::min(dados.size() - escrito, maxDados);
@@ -114,26 +135,41 @@ std::optional<base::Erro> Conn::terminal() const {
 }
 
 void Conn::receber() {
-  std::array<std::uint8_t, tamanhoBuffer> buf;
-  rede::EnderecoUDP de;
+  // Whatever has queued up in the socket is taken in one call and acted on under one hold of
+  // the mutex; the acknowledgments it calls for leave together at the end.
+  constexpr std::size_t lote = 64;
+  std::vector<std::array<std::uint8_t, tamanhoBuffer>> bufs(lote);
+  std::array<rede::SocketUDP::Recebido, lote> recebidos;
+  for (std::size_t i = 0; i < lote; ++i) recebidos[i].buffer = bufs[i];
+  std::vector<Datagrama> validos;
+  validos.reserve(lote);
   for (;;) {
-    auto n = pc_->receber(buf, de);
+    auto n = pc_->receberVarios(recebidos);
     if (!n) {
       encerrar(base::Erro(textoFechada));
       return;
     }
-    auto d = Ler(base::Visao(buf.data(), *n));
-    // Anything else is not from our peer and is no sign of its life.
-    if (!d || !mesmoToken(*d, token_) || !mesmoEndereco(de, par_)) continue;
-    std::lock_guard lk(mu_);
-    auto efeito = motor_.receber(d->tipo, d->corpo, relogio_.agora());
-    if (efeito.fim && !fechado_) {
-      fechado_ = base::Erro::fim();
-      condVigia_.notify_all();
-      cond_.notify_all();
-    } else if (efeito.legivel || efeito.espaco) {
-      cond_.notify_all();
+    validos.clear();
+    for (std::size_t i = 0; i < *n; ++i) {
+      auto d = Ler(base::Visao(recebidos[i].buffer.data(), recebidos[i].tamanho));
+      // Anything else is not from our peer and is no sign of its life.
+      if (d && mesmoToken(*d, token_) && mesmoEndereco(recebidos[i].de, par_)) validos.push_back(*d);
     }
+    if (validos.empty()) continue;
+    std::lock_guard lk(mu_);
+    Lote envio(envio_);
+    bool acordar = false;
+    for (const auto& d : validos) {
+      auto efeito = motor_.receber(d.tipo, d.corpo, relogio_.agora());
+      if (efeito.fim && !fechado_) {
+        fechado_ = base::Erro::fim();
+        condVigia_.notify_all();
+        acordar = true;
+      } else if (efeito.legivel || efeito.espaco) {
+        acordar = true;
+      }
+    }
+    if (acordar) cond_.notify_all();
   }
 }
 
@@ -145,7 +181,11 @@ void Conn::vigiar() {
     while (!fechado_ && relogio_.agora() < proximo) relogio_.esperar(condVigia_, lk, proximo);
     if (fechado_) return;
     auto agora = relogio_.agora();
-    Duracao silencio = motor_.vigiar(agora);
+    Duracao silencio;
+    {
+      Lote envio(envio_);
+      silencio = motor_.vigiar(agora);
+    }
     proximo = agora + periodoVigia;
     if (silencio > semResposta) {
       lk.unlock();

@@ -3,6 +3,7 @@
 // It is a rede::Fluxo, so TLS runs over it as over TCP:
 //   ler = Read, escrever = Write, fechar = Close, definirPrazo* = SetDeadline/SetReadDeadline/
 //   SetWriteDeadline, enderecoRemoto = RemoteAddr, enderecoLocal = LocalAddr.
+#include <array>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -44,14 +45,40 @@ class Conn final : public rede::Fluxo {
  private:
   friend std::unique_ptr<Conn> novaConn(std::unique_ptr<rede::SocketUDP>, rede::EnderecoUDP, const TokenSessao&,
                                         const Relogio&, std::optional<std::pair<std::uint32_t, std::uint32_t>>);
+  // Sends at once, or, while a batch is open, keeps the datagrams in order and sends them with
+  // few system calls when it closes (a burst of acknowledgments, a window's worth of data).
+  // Used with mu_ held only, and closed before mu_ is let go, so every datagram still leaves with
+  // the mutex held and none waits in a batch while another thread holds it.
   class Envio final : public Saida {
    public:
     Envio(rede::SocketUDP& s, const rede::EnderecoUDP& par) : s_(s), par_(par) {}
-    void enviar(base::Visao d) override { (void)s_.enviar(d, par_); }
+    void enviar(base::Visao d) override;
+    void abrirLote() { emLote_ = true; }
+    void fecharLote() {
+      despejar();
+      emLote_ = false;
+    }
 
    private:
+    void despejar();
+    static constexpr std::size_t maxLote = 64;
     rede::SocketUDP& s_;
     const rede::EnderecoUDP& par_;
+    bool emLote_ = false;
+    std::size_t n_ = 0;
+    std::array<std::array<std::uint8_t, tamanhoBuffer>, maxLote> dados_{};
+    std::array<base::Visao, maxLote> visoes_{};
+  };
+  // Opens a batch for the life of a scope that holds mu_.
+  class Lote {
+   public:
+    explicit Lote(Envio& e) : e_(e) { e_.abrirLote(); }
+    ~Lote() { e_.fecharLote(); }
+    Lote(const Lote&) = delete;
+    Lote& operator=(const Lote&) = delete;
+
+   private:
+    Envio& e_;
   };
 
   Conn(std::unique_ptr<rede::SocketUDP> pc, rede::EnderecoUDP par, const TokenSessao& token, const Relogio& relogio);

@@ -190,14 +190,14 @@ SocketUDP::~SocketUDP() {
   if (e_->acordar >= 0) ::close(e_->acordar);
 }
 
-base::Resultado<std::size_t> SocketUDP::enviar(base::Visao dados, const EnderecoUDP& para) {
-  if (para.vazio()) return base::falha("write udp: missing address");
-  std::shared_lock uso(e_->uso);
-  if (e_->fd < 0) return base::falha(base::Erro::fechado());
-  sockaddr_storage destino{};
-  socklen_t n = para.tamanho();
+namespace {
+
+// The peer's address in the socket's own family: IPv4 peers of a dual-stack socket go as
+// IPv4-mapped IPv6. False when an IPv4 socket is asked to reach a true IPv6 address.
+bool destinoNaFamilia(int familia, const EnderecoUDP& para, sockaddr_storage& destino, socklen_t& n) {
+  n = para.tamanho();
   std::memcpy(&destino, para.sa(), n);
-  if (e_->familia == AF_INET6 && destino.ss_family == AF_INET) {
+  if (familia == AF_INET6 && destino.ss_family == AF_INET) {
     const auto v4 = *reinterpret_cast<const sockaddr_in*>(&destino);
     sockaddr_in6 m{};
     m.sin6_family = AF_INET6;
@@ -206,9 +206,9 @@ base::Resultado<std::size_t> SocketUDP::enviar(base::Visao dados, const Endereco
     std::memcpy(&m.sin6_addr.s6_addr[12], &v4.sin_addr, 4);
     std::memcpy(&destino, &m, sizeof m);
     n = sizeof m;
-  } else if (e_->familia == AF_INET && destino.ss_family == AF_INET6) {
+  } else if (familia == AF_INET && destino.ss_family == AF_INET6) {
     const auto v6 = *reinterpret_cast<const sockaddr_in6*>(&destino);
-    if (!ipv4Mapeado(v6)) return base::falha("write udp " + para.texto() + ": address family not supported");
+    if (!ipv4Mapeado(v6)) return false;
     sockaddr_in v4{};
     v4.sin_family = AF_INET;
     v4.sin_port = v6.sin6_port;
@@ -216,18 +216,69 @@ base::Resultado<std::size_t> SocketUDP::enviar(base::Visao dados, const Endereco
     std::memcpy(&destino, &v4, sizeof v4);
     n = sizeof v4;
   }
-  for (;;) {
-    ssize_t r = ::sendto(e_->fd, dados.data(), dados.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&destino), n);
-    if (r >= 0) return std::size_t(r);
-    if (errno == EINTR) continue;
-    return base::falha("write udp " + para.texto() + ": " + textoErrno(errno));
+  return true;
+}
+
+constexpr std::size_t maxPorChamada = 64;  // datagrams per sendmmsg/recvmmsg
+
+}  // namespace
+
+base::Resultado<std::size_t> SocketUDP::enviar(base::Visao dados, const EnderecoUDP& para) {
+  auto r = enviarVarios(std::span(&dados, 1), para);
+  if (!r) return base::falha(r.error());
+  return dados.size();
+}
+
+base::Resultado<std::size_t> SocketUDP::enviarVarios(std::span<const base::Visao> datagramas,
+                                                     const EnderecoUDP& para) {
+  if (para.vazio()) return base::falha("write udp: missing address");
+  std::shared_lock uso(e_->uso);
+  if (e_->fd < 0) return base::falha(base::Erro::fechado());
+  sockaddr_storage destino{};
+  socklen_t n = 0;
+  if (!destinoNaFamilia(e_->familia, para, destino, n))
+    return base::falha("write udp " + para.texto() + ": address family not supported");
+  std::array<iovec, maxPorChamada> iov{};
+  std::array<mmsghdr, maxPorChamada> msgs{};
+  std::size_t feitos = 0;
+  while (feitos < datagramas.size()) {
+    const std::size_t k = std::min(maxPorChamada, datagramas.size() - feitos);
+    for (std::size_t i = 0; i < k; ++i) {
+      const auto d = datagramas[feitos + i];
+      iov[i] = {const_cast<std::uint8_t*>(d.data()), d.size()};
+      msgs[i] = {};
+      msgs[i].msg_hdr.msg_name = &destino;
+      msgs[i].msg_hdr.msg_namelen = n;
+      msgs[i].msg_hdr.msg_iov = &iov[i];
+      msgs[i].msg_hdr.msg_iovlen = 1;
+    }
+    int r = ::sendmmsg(e_->fd, msgs.data(), unsigned(k), MSG_NOSIGNAL);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return base::falha("write udp " + para.texto() + ": " + textoErrno(errno));
+    }
+    feitos += std::size_t(r);
   }
+  return feitos;
 }
 
 base::Resultado<std::size_t> SocketUDP::receber(std::span<std::uint8_t> destino, EnderecoUDP& de) {
+  Recebido um{.buffer = destino};
+  auto r = receberVarios(std::span(&um, 1));
+  if (!r) return base::falha(r.error());
+  de = std::move(um.de);
+  return um.tamanho;
+}
+
+base::Resultado<std::size_t> SocketUDP::receberVarios(std::span<Recebido> lote) {
+  if (lote.empty()) return std::size_t(0);
   if (e_->fechado.load()) return base::falha(base::Erro::fechado());
   std::shared_lock uso(e_->uso);
   if (e_->fd < 0) return base::falha(base::Erro::fechado());
+  const std::size_t k = std::min(maxPorChamada, lote.size());
+  std::array<iovec, maxPorChamada> iov{};
+  std::array<sockaddr_storage, maxPorChamada> origem{};
+  std::array<mmsghdr, maxPorChamada> msgs{};
   for (;;) {
     if (e_->fechado.load()) return base::falha(base::Erro::fechado());
     auto prazo = e_->prazo.load();
@@ -236,19 +287,29 @@ base::Resultado<std::size_t> SocketUDP::receber(std::span<std::uint8_t> destino,
       falta = Instante(Instante::duration(prazo)) - Relogio::now();
       if (falta <= Instante::duration::zero()) return base::falha(base::Erro::prazo());
     }
-    // Try the socket first: under load a datagram is usually waiting, and poll() would cost
-    // a second system call for each one.
-    sockaddr_storage origem{};
-    socklen_t n = sizeof origem;
-    ssize_t lidos = ::recvfrom(e_->fd, destino.data(), destino.size(), MSG_DONTWAIT | MSG_TRUNC,
-                               reinterpret_cast<sockaddr*>(&origem), &n);
-    if (lidos >= 0) {
-      de = EnderecoUDP(reinterpret_cast<sockaddr*>(&origem), n);
-      // A datagram longer than the buffer arrives cut to the buffer, as a datagram read does.
-      return std::min<std::size_t>(std::size_t(lidos), destino.size());
+    for (std::size_t i = 0; i < k; ++i) {
+      iov[i] = {lote[i].buffer.data(), lote[i].buffer.size()};
+      msgs[i] = {};
+      msgs[i].msg_hdr.msg_name = &origem[i];
+      msgs[i].msg_hdr.msg_namelen = sizeof origem[i];
+      msgs[i].msg_hdr.msg_iov = &iov[i];
+      msgs[i].msg_hdr.msg_iovlen = 1;
+    }
+    // Try the socket first: under load datagrams are usually waiting, and poll() would cost
+    // a second system call for each read.
+    int lidos = ::recvmmsg(e_->fd, msgs.data(), unsigned(k), MSG_DONTWAIT, nullptr);
+    if (lidos > 0) {
+      for (int i = 0; i < lidos; ++i) {
+        auto& r = lote[std::size_t(i)];
+        // A datagram longer than the buffer arrives cut to the buffer, as a datagram read does.
+        r.tamanho = std::min<std::size_t>(msgs[std::size_t(i)].msg_len, r.buffer.size());
+        r.de = EnderecoUDP(reinterpret_cast<sockaddr*>(&origem[std::size_t(i)]), msgs[std::size_t(i)].msg_hdr.msg_namelen);
+      }
+      return std::size_t(lidos);
     }
     // An unconnected socket can still surface an ICMP error from an earlier send; that is not a
     // failure of this socket.
+    if (lidos == 0) errno = EAGAIN;
     if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNREFUSED &&
         errno != EHOSTUNREACH && errno != ENETUNREACH)
       return base::falha("read udp: " + textoErrno(errno));

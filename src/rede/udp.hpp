@@ -41,8 +41,21 @@ class SocketUDP {
   SocketUDP& operator=(const SocketUDP&) = delete;
 
   base::Resultado<std::size_t> enviar(base::Visao dados, const EnderecoUDP& para);
+  // Sends every datagram to `para`, many to a system call; gives how many were sent before an error.
+  base::Resultado<std::size_t> enviarVarios(std::span<const base::Visao> datagramas, const EnderecoUDP& para);
   // Blocks until a datagram, the read deadline (Erro::prazo()) or fechar() (Erro::fechado()).
   base::Resultado<std::size_t> receber(std::span<std::uint8_t> destino, EnderecoUDP& de);
+
+  // One slot of a batch read: the caller's buffer, then the length taken (cut to the buffer, as a
+  // datagram read does) and the sender.
+  struct Recebido {
+    std::span<std::uint8_t> buffer;
+    std::size_t tamanho = 0;
+    EnderecoUDP de;
+  };
+  // Blocks as receber() does for the first datagram, then also takes those already waiting, up to
+  // one per slot, in one system call; gives how many slots were filled.
+  base::Resultado<std::size_t> receberVarios(std::span<Recebido> lote);
   void definirPrazoLeitura(Instante t);
   void fechar();  // wakes a blocked receiver; idempotent
   std::uint16_t portaLocal() const;

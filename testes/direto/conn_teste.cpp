@@ -67,6 +67,23 @@ TEST_F(ConnManual, EscritorEsperaNoLimiteAteUmRecibo) {
   EXPECT_EQ(*escrita.get(), 3648u * 1150 + 1);
 }
 
+// A writer waiting for room has already sent the first window; closing meanwhile still sends
+// the end datagrams and ends the wait.
+TEST_F(ConnManual, FecharComEscritorEsperando) {
+  auto escrita = std::async(std::launch::async, [&] { return c->escrever(base::Bytes(3648 * 1150 + 1, 2)); });
+  ASSERT_TRUE(teste::aguardar([&] { return c->estatisticas().prox == 3648; }));
+  auto dados = ponta.drenar(100ms);
+  EXPECT_EQ(std::count_if(dados.begin(), dados.end(), [](auto& d) { return d[0] == direto::PacoteDados; }),
+            std::ptrdiff_t(direto::janelaInicial));
+  ASSERT_TRUE(c->fechar());
+  ASSERT_EQ(escrita.wait_for(20s), std::future_status::ready);
+  auto w = escrita.get();
+  ASSERT_FALSE(w);
+  EXPECT_TRUE(w.error().e(TipoErro::Fechado));
+  auto fins = ponta.drenar(50ms);
+  EXPECT_EQ(std::count_if(fins.begin(), fins.end(), [](auto& d) { return d[0] == direto::PacoteFim; }), 3);
+}
+
 TEST_F(ConnManual, PedidoDeLigacaoRepetidoEConfirmado) {
   ponta.enviar(direto::PacoteConfirmar, token, {}, portaConn);
   auto k = ponta.proximo("K");

@@ -266,7 +266,9 @@ TEST_F(DiretoMotor, SrttERto) {
     r.recibo(1, 0, enviado + c.amostra);
     auto e = r.estatisticas();
     EXPECT_EQ(e.srtt, c.srtt) << c.amostra.count();
-    if (!c.reenviado) EXPECT_EQ(e.rto, c.rto) << c.amostra.count();
+    if (!c.reenviado) {
+      EXPECT_EQ(e.rto, c.rto) << c.amostra.count();
+    }
   }
 }
 
