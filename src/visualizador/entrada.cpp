@@ -2,20 +2,21 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <span>
 #include <vector>
 
 #include "base/flags.hpp"
 #include "base/log.hpp"
-#include "plataforma/mensagem.hpp"
 #include "protocolo/mensagens.hpp"
 #include "visualizador/configuracao.hpp"
 #include "visualizador/formatar.hpp"
+#include "visualizador/grafico.hpp"
 #include "visualizador/login.hpp"
 #include "visualizador/conta/conta_linha.hpp"
+#include "visualizador/sessao/imagem.hpp"
 #include "visualizador/sessao/primeiro_quadro.hpp"
-#include "visualizador/janela/janela.hpp"
 
 namespace visualizador {
 
@@ -29,7 +30,8 @@ constexpr int saidaLinhaRuim = 2;
 // process then ends with status 1, with nothing closed first.
 int fatal(const std::string& texto, const LinhaDeComando& linha) {
   base::registrar(texto);
-  if (linha.teste.empty()) plataforma::erroJanela(texto);
+  if (linha.teste.empty())
+    if (auto g = grafico()) (*g)->erroJanela(texto);
   return saidaFalha;
 }
 
@@ -122,7 +124,10 @@ int executar(int argc, char** argv) {
   auto pedido = prepararSessao(l, ambiente ? ambiente : "");
   if (!pedido) return fatal(pedido.error().texto, l);
 
-  auto sessao = abrir(pedido->servidor, pedido->id, pedido->calcularChave, pedido->modo);
+  // Headless, the first frame is decoded on this thread: ready it during the wait for the key.
+  std::function<void()> preparar;
+  if (!l.teste.empty()) preparar = prepararDecodificacao;
+  auto sessao = abrir(pedido->servidor, pedido->id, pedido->calcularChave, pedido->modo, preparar);
   if (!sessao) return fatal("Não conectou em " + pedido->nome + ": " + sessao.error().texto, l);
 
   if (!l.teste.empty()) {
@@ -133,8 +138,13 @@ int executar(int argc, char** argv) {
     (*sessao)->fechar();
     return saidaOk;
   }
+  auto g = grafico();
+  if (!g) {
+    base::registrar("janela: " + g.error().texto);
+    return saidaFalha;
+  }
   quadro q;
-  return janela(**sessao, q, tituloSessao(pedido->nome, (*sessao)->caminho));
+  return (*g)->janela(**sessao, q, tituloSessao(pedido->nome, (*sessao)->caminho));
 }
 
 }  // namespace visualizador

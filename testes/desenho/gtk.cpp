@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "plataforma/linux/desenho_gtk.hpp"
+#include "plataforma/gtk/desenho_gtk.hpp"
 #include "visualizador/desenho.hpp"
 
 namespace {

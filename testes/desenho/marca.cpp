@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pixels.hpp"
-#include "plataforma/linux/marca_gtk.hpp"
+#include "plataforma/gtk/marca_gtk.hpp"
 #include "visualizador/desenho.hpp"
 #include "visualizador/marca.hpp"
 

@@ -195,7 +195,9 @@ TEST_F(Abrir, OlaLevaOTokenSoParaOMesmoServidor) {
     auto j = base::lerJsonOrdenado(visualizador::jsonOla(c.servidor));
     ASSERT_TRUE(j);
     EXPECT_EQ(j->contains("token"), c.comToken);
-    if (c.comToken) EXPECT_EQ((*j)["token"], "tok123");
+    if (c.comToken) {
+      EXPECT_EQ((*j)["token"], "tok123");
+    }
     EXPECT_EQ((*j)["aparelho"], "windows");
     EXPECT_EQ(j->begin().key(), c.comToken ? "token" : (j->contains("maquina") ? "maquina" : "aparelho"));
   }

@@ -46,7 +46,8 @@ std::string jsonOla(const std::string& servidor) {
 }
 
 base::Resultado<std::unique_ptr<conexao>> abrir(const std::string& servidor, const std::string& id,
-                                                CalcularChave calcularChave, std::uint8_t modo) {
+                                                CalcularChave calcularChave, std::uint8_t modo,
+                                                const std::function<void()>& enquantoDeriva) {
   ChaveDeFundo chave(std::move(calcularChave));
 
   auto tls = rede::discarTLS(servidor, seguranca::ConfigCliente(impressaoDe(servidor), aprenderImpressao(servidor)),
@@ -113,6 +114,7 @@ base::Resultado<std::unique_ptr<conexao>> abrir(const std::string& servidor, con
   if (desafio->size() != 32) return falhar(base::Erro("desafio inválido"));
   const base::Bytes& a = *desafio;
 
+  if (enquantoDeriva && !chave.pronta()) enquantoDeriva();
   const seguranca::Chave32 k = chave.tomar();
   const seguranca::Chave32 v = seguranca::Desafio();
   const seguranca::Chave32 prova = seguranca::Prova(k, "visualizador", impAgente, a, v);

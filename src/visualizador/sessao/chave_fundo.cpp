@@ -42,6 +42,11 @@ ChaveDeFundo::ChaveDeFundo(CalcularChave calcular) : canal_(std::make_shared<Can
   }).detach();
 }
 
+bool ChaveDeFundo::pronta() const {
+  std::lock_guard t(canal_->mu);
+  return canal_->chave.has_value();
+}
+
 seguranca::Chave32 ChaveDeFundo::tomar() {
   std::unique_lock t(canal_->mu);
   canal_->cv.wait(t, [&] { return canal_->chave.has_value(); });

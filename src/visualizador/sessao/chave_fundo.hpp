@@ -14,6 +14,7 @@ namespace visualizador {
 class ChaveDeFundo {
  public:
   explicit ChaveDeFundo(CalcularChave calcular);
+  bool pronta() const;
   // Waits for the derivation if it has not finished yet.
   seguranca::Chave32 tomar();
 

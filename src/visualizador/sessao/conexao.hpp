@@ -36,8 +36,11 @@ inline constexpr const char* caminhoServidor = "pelo servidor";
 // Connects to `servidor`, asks for computer `id`, takes the direct path when it opens, runs the
 // inner TLS session and the proofs both ways. `calcularChave` runs in a background thread that
 // overlaps the network steps; an early failure returns at once without waiting for it.
+// `enquantoDeriva`, when given, runs on this thread once the network steps are done if the key
+// is not ready yet: work for the session's first moments that would otherwise follow the wait.
 base::Resultado<std::unique_ptr<conexao>> abrir(const std::string& servidor, const std::string& id,
-                                                CalcularChave calcularChave, std::uint8_t modo);
+                                                CalcularChave calcularChave, std::uint8_t modo,
+                                                const std::function<void()>& enquantoDeriva = {});
 
 // The hello's JSON for `servidor`: the saved token only for the very server it was issued by.
 std::string jsonOla(const std::string& servidor);

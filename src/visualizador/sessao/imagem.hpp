@@ -39,6 +39,11 @@ struct ImagemBGRA {
   Pixels bgra;
 };
 
+// Readies this thread for its first decode: its decompressor made, and the memory of a
+// full-HD picture mapped and handed back to the heap, which keeps it for the frames to come.
+// A fresh process otherwise pays for every page of its first frame as it writes it.
+void prepararDecodificacao();
+
 // Decodes straight into the kept pixel order. A picture that does not decode: the decoder's text.
 base::Resultado<ImagemBGRA> decodificarJPEG(base::Visao jpeg);
 // Writes `img` as a PNG file (created or truncated, ordinary permissions).

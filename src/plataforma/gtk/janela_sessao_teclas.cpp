@@ -1,4 +1,4 @@
-#include "plataforma/linux/janela_sessao_teclas.hpp"
+#include "plataforma/gtk/janela_sessao_teclas.hpp"
 
 #include <gdk/gdkkeysyms.h>
 

@@ -1,8 +1,8 @@
 // Window icons for GTK windows.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
-#include "plataforma/linux/desenho_cairo.hpp"
-#include "plataforma/linux/marca_gtk.hpp"
+#include "plataforma/gtk/desenho_cairo.hpp"
+#include "plataforma/gtk/marca_gtk.hpp"
 
 namespace plataforma {
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <string>
 
-#include "plataforma/linux/desenho_cairo.hpp"
+#include "plataforma/gtk/desenho_cairo.hpp"
 
 namespace plataforma {
 

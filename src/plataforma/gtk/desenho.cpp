@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "plataforma/linux/desenho_cairo.hpp"
+#include "plataforma/gtk/desenho_cairo.hpp"
 
 namespace plataforma {
 

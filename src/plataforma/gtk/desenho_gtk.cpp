@@ -1,8 +1,8 @@
-#include "plataforma/linux/desenho_gtk.hpp"
+#include "plataforma/gtk/desenho_gtk.hpp"
 
 #include <algorithm>
 
-#include "plataforma/linux/desenho_cairo.hpp"
+#include "plataforma/gtk/desenho_cairo.hpp"
 
 namespace plataforma {
 

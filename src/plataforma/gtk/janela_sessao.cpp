@@ -10,8 +10,8 @@
 #include <string>
 #include <utility>
 
-#include "plataforma/linux/janela_sessao_teclas.hpp"
-#include "plataforma/linux/marca_gtk.hpp"
+#include "plataforma/gtk/janela_sessao_teclas.hpp"
+#include "plataforma/gtk/marca_gtk.hpp"
 
 namespace plataforma {
 namespace {

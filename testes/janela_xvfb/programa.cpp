@@ -1,0 +1,60 @@
+// The executable's window mode in a private X server: the window code comes from the module
+// loaded at run time, the session's frames and the user's input go through it, and the title
+// tells when the agent is gone.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "xvfb.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ProgramaXvfb, JanelaDaSessaoPeloModulo) {
+  if (auto f = testes::faltamProgramas({"Xvfb", "xdotool", "xprop"}); !f.empty())
+    GTEST_SKIP() << "faltam " << f << ": a janela do programa não foi vista";
+  if (!std::filesystem::exists(BINARIO_SERVIDOR) || !std::filesystem::exists(BINARIO_AGENTE))
+    GTEST_SKIP() << "servidor ou agente não compilados";
+
+  testes::Xvfb x(1600, 1000);
+  testes::ServidorTeste srv;
+  testes::AgenteTeste ag(srv.endereco(), {"-largura", "640", "-altura", "400", "-qps", "5"});
+  testes::PastaTemp pasta;
+  const std::string log = pasta / "log";
+  testes::Processo v(BINARIO_VISUALIZADOR,
+                     {"-servidor", srv.endereco(), "-id", ag.id(), "-nome", "modulo", "-sem-direto"},
+                     {{"DISPLAY", x.display()},
+                      {"NO_AT_BRIDGE", "1"},
+                      {"HOME", pasta / "home"},
+                      {"XDG_CONFIG_HOME", pasta / "config"},
+                      {"XDG_DATA_HOME", pasta / "dados"},
+                      {"TAVELQUIMORA_SENHA", ag.senha()}},
+                     log);
+
+  auto procurar = [&](const std::string& nome) {
+    auto s = x.rodar({"xdotool", "search", "--name", nome});
+    return s.status == 0 ? s.texto.substr(0, s.texto.find('\n')) : std::string();
+  };
+  std::string janela;
+  ASSERT_TRUE(testes::esperarAte([&] { return !(janela = procurar("^Tavel Quimora - modulo \\(pelo servidor\\)$")).empty() || !v.vivo(); }, 60s));
+  ASSERT_FALSE(janela.empty()) << "o programa saiu sem abrir a janela:\n" << testes::lerArquivo(log);
+
+  // Input reaches the agent.
+  x.rodar({"xdotool", "mousemove", "--window", janela, "5", "5"});
+  x.rodar({"xdotool", "click", "1"});
+  ASSERT_TRUE(testes::esperarAte([&] {
+    for (const auto& e : ag.entradas())
+      if (e.value("tipo", "") == "mouse" && e.value("acao", 0) != 0) return true;
+    return false;
+  })) << "o clique não chegou ao agente:\n" << ag.textoLog();
+
+  // The agent ends; the window stays and says so.
+  ag.parar();
+  EXPECT_TRUE(testes::esperarAte([&] { return !procurar("\\(desconectado\\)$").empty(); }, 60s))
+      << testes::lerArquivo(log);
+  EXPECT_TRUE(v.vivo());
+  v.parar();
+}
+
+}  // namespace
