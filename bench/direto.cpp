@@ -60,7 +60,7 @@ Medida transferir(rede::Fluxo& de, rede::Fluxo& para, std::size_t total) {
 }
 
 // One thread sending 1150-byte datagrams as fast as it can, one system call each or `lote` to a
-// call; another counting what arrives.
+// call (which the socket may send as one segmented message); another counting what arrives.
 Medida udpCru(std::chrono::seconds duracao, std::size_t lote) {
   auto rx = teste::socketLivre();
   auto tx = teste::socketLivre();
@@ -70,11 +70,14 @@ Medida udpCru(std::chrono::seconds duracao, std::size_t lote) {
   std::atomic<bool> parar{false};
   std::atomic<std::uint64_t> recebido{0};
   std::thread leitor([&] {
-    std::uint8_t b[direto::tamanhoBuffer];
-    rede::EnderecoUDP de;
+    // The reader takes what is waiting in batches, so that the sending thread is the limit.
+    std::vector<std::array<std::uint8_t, direto::tamanhoBuffer>> bufs(64);
+    std::vector<rede::SocketUDP::Recebido> lote(bufs.size());
+    for (std::size_t i = 0; i < lote.size(); ++i) lote[i].buffer = bufs[i];
     while (!parar) {
       rx->definirPrazoLeitura(rede::Relogio::now() + 50ms);
-      if (auto n = rx->receber(b, de)) recebido += *n;
+      if (auto n = rx->receberVarios(lote))
+        for (std::size_t i = 0; i < *n; ++i) recebido += lote[i].tamanho;
     }
   });
   const double c0 = cpu();

@@ -6,6 +6,7 @@
 #include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/udp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -140,6 +141,7 @@ struct SocketUDP::Estado {
   int familia = AF_INET6;
   std::atomic<bool> fechado{false};
   std::atomic<Instante::rep> prazo{0};  // read deadline, ticks of the steady clock; 0: none
+  std::atomic<bool> segmentar{true};    // runs of datagrams go as one segmented message
   mutable std::shared_mutex uso;        // shared by calls in flight, exclusive to close
 };
 
@@ -219,7 +221,9 @@ bool destinoNaFamilia(int familia, const EnderecoUDP& para, sockaddr_storage& de
   return true;
 }
 
-constexpr std::size_t maxPorChamada = 64;  // datagrams per sendmmsg/recvmmsg
+constexpr std::size_t maxPorChamada = 64;          // datagrams per sendmmsg/recvmmsg
+constexpr std::size_t maxSegmentos = 64;           // datagrams one segmented message may carry
+constexpr std::size_t maxCargaSegmentada = 65000;  // and their bytes, under a datagram's 64 KiB
 
 }  // namespace
 
@@ -238,26 +242,65 @@ base::Resultado<std::size_t> SocketUDP::enviarVarios(std::span<const base::Visao
   socklen_t n = 0;
   if (!destinoNaFamilia(e_->familia, para, destino, n))
     return base::falha("write udp " + para.texto() + ": address family not supported");
+  struct Controle {
+    alignas(cmsghdr) char b[CMSG_SPACE(sizeof(std::uint16_t))];
+  };
   std::array<iovec, maxPorChamada> iov{};
   std::array<mmsghdr, maxPorChamada> msgs{};
+  std::array<Controle, maxPorChamada> controle{};
+  std::array<std::size_t, maxPorChamada> porMensagem{};
   std::size_t feitos = 0;
   while (feitos < datagramas.size()) {
     const std::size_t k = std::min(maxPorChamada, datagramas.size() - feitos);
-    for (std::size_t i = 0; i < k; ++i) {
-      const auto d = datagramas[feitos + i];
-      iov[i] = {const_cast<std::uint8_t*>(d.data()), d.size()};
-      msgs[i] = {};
-      msgs[i].msg_hdr.msg_name = &destino;
-      msgs[i].msg_hdr.msg_namelen = n;
-      msgs[i].msg_hdr.msg_iov = &iov[i];
-      msgs[i].msg_hdr.msg_iovlen = 1;
+    const bool segmentar = e_->segmentar.load();
+    std::size_t nm = 0;
+    for (std::size_t i = 0; i < k;) {
+      // A run of datagrams of one length (the last may be shorter) leaves as one message that
+      // the system cuts back into them; each still travels as a datagram of its own.
+      const std::size_t tamanho = datagramas[feitos + i].size();
+      std::size_t j = i + 1, total = tamanho;
+      while (segmentar && tamanho > 0 && j < k && j - i < maxSegmentos) {
+        const std::size_t t = datagramas[feitos + j].size();
+        if (t == 0 || t > tamanho || total + t > maxCargaSegmentada) break;
+        total += t;
+        ++j;
+        if (t < tamanho) break;
+      }
+      for (std::size_t x = i; x < j; ++x) {
+        const auto d = datagramas[feitos + x];
+        iov[x] = {const_cast<std::uint8_t*>(d.data()), d.size()};
+      }
+      auto& m = msgs[nm];
+      m = {};
+      m.msg_hdr.msg_name = &destino;
+      m.msg_hdr.msg_namelen = n;
+      m.msg_hdr.msg_iov = &iov[i];
+      m.msg_hdr.msg_iovlen = j - i;
+      if (j - i > 1) {
+        m.msg_hdr.msg_control = controle[nm].b;
+        m.msg_hdr.msg_controllen = sizeof controle[nm].b;
+        cmsghdr* c = CMSG_FIRSTHDR(&m.msg_hdr);
+        c->cmsg_level = SOL_UDP;
+        c->cmsg_type = UDP_SEGMENT;
+        c->cmsg_len = CMSG_LEN(sizeof(std::uint16_t));
+        const auto segmento = static_cast<std::uint16_t>(tamanho);
+        std::memcpy(CMSG_DATA(c), &segmento, sizeof segmento);
+      }
+      porMensagem[nm++] = j - i;
+      i = j;
     }
-    int r = ::sendmmsg(e_->fd, msgs.data(), unsigned(k), MSG_NOSIGNAL);
+    int r = ::sendmmsg(e_->fd, msgs.data(), unsigned(nm), MSG_NOSIGNAL);
     if (r < 0) {
       if (errno == EINTR) continue;
+      // A system or a route that cannot segment refuses the message: from then on every
+      // datagram goes on its own.
+      if (porMensagem[0] > 1 && (errno == EIO || errno == EINVAL || errno == ENOPROTOOPT || errno == EOPNOTSUPP)) {
+        e_->segmentar = false;
+        continue;
+      }
       return base::falha("write udp " + para.texto() + ": " + textoErrno(errno));
     }
-    feitos += std::size_t(r);
+    for (int m = 0; m < r; ++m) feitos += porMensagem[std::size_t(m)];
   }
   return feitos;
 }

@@ -166,39 +166,52 @@ TEST(RedeUdp, FecharAcordaQuemRecebeEPrazoVence) {
 }
 
 // Batches: more datagrams than one system call takes, each arriving whole, in order, with its
-// sender; one longer than the buffer cut to it.
+// sender; one longer than the buffer cut to it. Runs of one length (which may leave as one
+// segmented message: 70 of 1171 bytes, more than one message holds, the last of them shorter;
+// 30 acknowledgment-sized ones) mixed with lengths that all differ.
 TEST(RedeUdp, LotesChegamInteirosEEmOrdem) {
   auto a = teste::socketLivre();
   auto b = teste::socketLivre();
   direto::ampliar(*b);
-  constexpr std::size_t total = 130;
+  constexpr std::size_t total = 160;
+  auto tamanho = [](std::size_t i) -> std::size_t {
+    if (i < 69) return 1171;
+    if (i == 69) return 500;
+    if (i < 100) return 29;
+    if (i + 1 == total) return 3000;
+    return (i * 97) % 1171 + 1;
+  };
   std::vector<base::Bytes> enviados;
   for (std::size_t i = 0; i < total; ++i) {
-    const std::size_t n = i + 1 == total ? 3000 : (i * 97) % 1171 + 1;
+    const std::size_t n = tamanho(i);
     base::Bytes d(n);
     for (std::size_t j = 0; j < n; ++j) d[j] = std::uint8_t(i + j);
     enviados.push_back(std::move(d));
   }
   std::vector<base::Visao> visoes(enviados.begin(), enviados.end());
-  auto r = a->enviarVarios(visoes, teste::loopback(b->portaLocal()));
-  ASSERT_TRUE(r) << r.error().texto;
-  EXPECT_EQ(*r, total);
-
   std::vector<std::array<std::uint8_t, direto::tamanhoBuffer>> bufs(64);
   std::vector<rede::SocketUDP::Recebido> lote(bufs.size());
   for (std::size_t i = 0; i < lote.size(); ++i) lote[i].buffer = bufs[i];
   b->definirPrazoLeitura(rede::Relogio::now() + 5s);
   std::size_t vistos = 0;
-  while (vistos < total) {
-    auto n = b->receberVarios(lote);
-    ASSERT_TRUE(n) << n.error().texto << " após " << vistos;
-    ASSERT_GE(*n, 1u);
-    for (std::size_t i = 0; i < *n; ++i, ++vistos) {
-      const auto& esperado = enviados[vistos];
-      const std::size_t n = std::min(esperado.size(), direto::tamanhoBuffer);
-      ASSERT_EQ(lote[i].tamanho, n) << vistos;
-      EXPECT_TRUE(std::equal(esperado.begin(), esperado.begin() + std::ptrdiff_t(n), lote[i].buffer.begin())) << vistos;
-      EXPECT_EQ(lote[i].de.porta(), a->portaLocal());
+  // Two sends, each read out before the next, so that a small receive buffer holds each.
+  for (auto [de, ate] : {std::pair<std::size_t, std::size_t>{0, 100}, {100, total}}) {
+    auto r = a->enviarVarios(std::span(visoes).subspan(de, ate - de), teste::loopback(b->portaLocal()));
+    ASSERT_TRUE(r) << r.error().texto;
+    EXPECT_EQ(*r, ate - de);
+    while (vistos < ate) {
+      auto n = b->receberVarios(lote);
+      ASSERT_TRUE(n) << n.error().texto << " após " << vistos;
+      ASSERT_GE(*n, 1u);
+      for (std::size_t i = 0; i < *n; ++i, ++vistos) {
+        ASSERT_LT(vistos, total);
+        const auto& esperado = enviados[vistos];
+        const std::size_t n = std::min(esperado.size(), direto::tamanhoBuffer);
+        ASSERT_EQ(lote[i].tamanho, n) << vistos;
+        EXPECT_TRUE(std::equal(esperado.begin(), esperado.begin() + std::ptrdiff_t(n), lote[i].buffer.begin()))
+            << vistos;
+        EXPECT_EQ(lote[i].de.porta(), a->portaLocal());
+      }
     }
   }
   EXPECT_EQ(vistos, total);

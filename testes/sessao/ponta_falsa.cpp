@@ -2,6 +2,7 @@
 // and misbehaves on purpose.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 
@@ -147,6 +148,34 @@ TEST_F(Abrir, RespostasDoAgente) {
       EXPECT_EQ(r.error().texto, c.erro);
     }
   }
+}
+
+// Work given for the wait runs once, on the caller's thread, while the key is still being
+// derived; the session then opens as usual.
+TEST_F(Abrir, TrabalhoDuranteADerivacao) {
+  PontaFalsa p("", Agente{});
+  std::atomic<bool> pronta{false};
+  int vezes = 0;
+  bool antesDaChave = false;
+  const auto eu = std::this_thread::get_id();
+  std::thread::id onde;
+  auto r = visualizador::abrir(
+      p.endereco(), "123456789",
+      [&pronta] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        pronta = true;
+        return chaveTeste;
+      },
+      protocolo::ModoSenhaComputador,
+      [&] {
+        ++vezes;
+        antesDaChave = !pronta;
+        onde = std::this_thread::get_id();
+      });
+  ASSERT_TRUE(r) << r.error().texto;
+  EXPECT_EQ(vezes, 1);
+  EXPECT_TRUE(antesDaChave);
+  EXPECT_EQ(onde, eu);
 }
 
 TEST_F(Abrir, ErroDoServidorPassaComoVeio) {
