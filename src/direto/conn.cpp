@@ -8,6 +8,7 @@ void ampliar(rede::SocketUDP& s) { s.ampliar(buffersSocket); }
 
 void Conn::Envio::enviar(base::Visao d) {
   if (!emLote_ || d.size() > tamanhoBuffer) {
+    despejar();  // whatever the batch holds goes first: the order stays as sent
     (void)s_.enviar(d, par_);
     return;
   }
