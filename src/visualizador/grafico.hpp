@@ -22,9 +22,7 @@ struct Grafico {
 
 // The table, loading the module on the first call; the error says why it cannot be loaded.
 base::Resultado<const Grafico*> grafico();
-// A program that links the window code in (the tests) hands its table over instead.
-void usarGrafico(const Grafico* g);
-// The table of the window code linked into this program; defined with that code.
+// The table itself, defined with the window code; the module's entry point gives it.
 const Grafico* graficoEmbutido();
 
 }  // namespace visualizador
