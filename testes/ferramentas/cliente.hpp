@@ -28,6 +28,15 @@ struct PedidoSessao {
   std::string* impressaoVista = nullptr;
 };
 
+// A request for computer `id` in password mode, its key derived from `senha`.
+inline PedidoSessao pedidoComSenha(const std::string& servidor, const std::string& id, const std::string& senha) {
+  PedidoSessao p;
+  p.servidor = servidor;
+  p.id = id;
+  p.chave = seguranca::Chave(senha, id);
+  return p;
+}
+
 struct SessaoCliente {
   std::unique_ptr<rede::FluxoTLS> c;
   std::string caminho;

@@ -54,10 +54,7 @@ class Sessoes : public ::testing::Test {
     servidor_ = nullptr;
   }
   PedidoSessao pedido(bool direto = false) const {
-    PedidoSessao p;
-    p.servidor = servidor_->endereco();
-    p.id = agente_->id();
-    p.chave = seguranca::Chave(agente_->senha(), agente_->id());
+    auto p = pedidoComSenha(servidor_->endereco(), agente_->id(), agente_->senha());
     p.direto = direto;
     return p;
   }
@@ -203,10 +200,7 @@ TEST(Servidor, SoVeCifraDaSessaoInterna) {
   std::string copia = pasta / "revezado.bin";
   ServidorTeste servidor({"-copia-revezamento", copia});
   AgenteTeste agente(servidor.endereco(), {"-largura", std::to_string(largura), "-altura", std::to_string(altura)});
-  PedidoSessao p;
-  p.servidor = servidor.endereco();
-  p.id = agente.id();
-  p.chave = seguranca::Chave(agente.senha(), agente.id());
+  auto p = pedidoComSenha(servidor.endereco(), agente.id(), agente.senha());
   auto s = abrirSessao(p);
   ASSERT_TRUE(s) << s.error().texto;
   base::Bytes jpeg;
@@ -225,10 +219,7 @@ TEST(Servidor, SoVeCifraDaSessaoInterna) {
 TEST(Servidor, TokenVazioRevezaSemDecisao) {
   ServidorTeste servidor({"-token-vazio"});
   AgenteTeste agente(servidor.endereco(), {"-largura", std::to_string(largura), "-altura", std::to_string(altura)});
-  PedidoSessao p;
-  p.servidor = servidor.endereco();
-  p.id = agente.id();
-  p.chave = seguranca::Chave(agente.senha(), agente.id());
+  auto p = pedidoComSenha(servidor.endereco(), agente.id(), agente.senha());
   p.direto = true;  // ignored without a token
   auto s = abrirSessao(p);
   ASSERT_TRUE(s) << s.error().texto;

@@ -80,10 +80,7 @@ class Robustez : public ::testing::Test {
   }
   // A whole normal session: the proof that nothing was left broken.
   void sessaoNormal() {
-    PedidoSessao p;
-    p.servidor = servidor_->endereco();
-    p.id = agente_->id();
-    p.chave = seguranca::Chave(agente_->senha(), agente_->id());
+    auto p = pedidoComSenha(servidor_->endereco(), agente_->id(), agente_->senha());
     auto s = abrirSessao(p);
     ASSERT_TRUE(s) << s.error().texto << "\n" << servidor_->textoLog() << agente_->textoLog();
     (void)(*s)->c->definirPrazo(rede::Relogio::now() + 30s);
@@ -248,10 +245,7 @@ TEST_F(Robustez, AgenteRespondeAEntradaRuimNaSessaoInterna) {
 }
 
 TEST_F(Robustez, AgenteIgnoraEntradaMalformadaDepoisDeAutenticado) {
-  PedidoSessao p;
-  p.servidor = servidor_->endereco();
-  p.id = agente_->id();
-  p.chave = seguranca::Chave(agente_->senha(), agente_->id());
+  auto p = pedidoComSenha(servidor_->endereco(), agente_->id(), agente_->senha());
   auto s = abrirSessao(p);
   ASSERT_TRUE(s) << s.error().texto;
   ASSERT_TRUE((*s)->enviar(protocolo::TipoMouse, {1, 2, 3}));              // short pointer event
@@ -291,10 +285,7 @@ TEST_F(Robustez, AgenteVoltaQuandoOServidorReinicia) {
     return n;
   };
   ASSERT_TRUE(esperarAte([&] { return conectados() >= 2; }, 60s)) << agente_->textoLog();
-  PedidoSessao p;
-  p.servidor = servidor_->endereco();
-  p.id = agente_->id();
-  p.chave = seguranca::Chave(agente_->senha(), agente_->id());
+  auto p = pedidoComSenha(servidor_->endereco(), agente_->id(), agente_->senha());
   auto s = abrirSessao(p);
   ASSERT_TRUE(s) << s.error().texto;
   EXPECT_EQ(novo.parar(), 0);
@@ -315,10 +306,7 @@ TEST(Revezamento, LeitorLentoNaoFazOServidorAcumular) {
   using namespace testes;
   ServidorTeste servidor;
   AgenteTeste agente(servidor.endereco(), {"-largura", "1280", "-altura", "720", "-qps", "1000"});
-  PedidoSessao p;
-  p.servidor = servidor.endereco();
-  p.id = agente.id();
-  p.chave = seguranca::Chave(agente.senha(), agente.id());
+  auto p = pedidoComSenha(servidor.endereco(), agente.id(), agente.senha());
   auto s = abrirSessao(p);
   ASSERT_TRUE(s) << s.error().texto;
   (void)(*s)->c->definirPrazo(rede::Relogio::now() + 30s);
