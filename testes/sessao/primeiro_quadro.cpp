@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -121,6 +122,26 @@ TEST(Imagem, DecodificaNaOrdemAzulVerdeVermelho) {
   EXPECT_LT(img->bgra[0], 10);
   EXPECT_GT(img->bgra[2], 245);
   EXPECT_EQ(img->bgra[3], 255);
+}
+
+// A picture's memory grows from a small block to screen-sized ones (which come from large-page
+// blocks) and back: what was written survives every move, and a screen-sized block starts on a
+// large-page boundary, or the kernel cannot map it in large pages.
+TEST(Imagem, MemoriaDePixelsCresceSemPerderOQueTinha) {
+  visualizador::Pixels p;
+  std::uint8_t marca = 0;
+  for (std::size_t tamanho : {std::size_t(1000), std::size_t(3) << 20, std::size_t(9) << 20, std::size_t(2) << 20}) {
+    SCOPED_TRACE(tamanho);
+    const std::size_t antes = std::min(p.size(), tamanho);
+    std::vector<std::uint8_t> guardado(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(antes));
+    p.resize(tamanho);
+    p.shrink_to_fit();  // a smaller size moves to a block of its own
+    ASSERT_EQ(p.size(), tamanho);
+    EXPECT_TRUE(std::equal(guardado.begin(), guardado.end(), p.begin()));
+    for (std::size_t i = 0; i < p.size(); i += 4093) p[i] = ++marca;
+    p.back() = ++marca;
+    if (tamanho >= (std::size_t(2) << 20)) EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p.data()) % (2u << 20), 0u);
+  }
 }
 
 }  // namespace

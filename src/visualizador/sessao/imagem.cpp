@@ -4,6 +4,7 @@
 #include <turbojpeg.h>
 
 #include <malloc.h>
+#include <sys/mman.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -38,16 +39,41 @@ void* descompressor() {
   return d.get();
 }
 
+constexpr std::size_t paginaGrande = std::size_t(2) << 20;
+
+std::size_t arredondado(std::size_t bytes) { return (bytes + paginaGrande - 1) & ~(paginaGrande - 1); }
+
 }  // namespace
+
+void* reservarPixels(std::size_t bytes) {
+  if (bytes < paginaGrande) return ::operator new(bytes);
+  if (bytes > std::numeric_limits<std::size_t>::max() - paginaGrande) throw std::bad_alloc();
+  guardarQuadrosNoHeap();
+  const std::size_t n = arredondado(bytes);
+  void* p = ::operator new(n, std::align_val_t(paginaGrande));
+  // Only advice: where large pages are off, the block is ordinary memory.
+  (void)::madvise(p, n, MADV_HUGEPAGE);
+  return p;
+}
+
+void liberarPixels(void* p, std::size_t bytes) noexcept {
+  if (bytes < paginaGrande)
+    ::operator delete(p);
+  else
+    ::operator delete(p, std::align_val_t(paginaGrande));
+}
 
 void prepararDecodificacao() {
   (void)descompressor();
-  constexpr std::size_t tamanho = std::size_t(1920) * 1080 * 4;
-  std::unique_ptr<std::uint8_t[]> b(new (std::nothrow) std::uint8_t[tamanho]);
-  if (!b) return;
+  Pixels b;
+  try {
+    b.resize(std::size_t(1920) * 1080 * 4);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
   // One write per page maps it; volatile, so that the writes to memory about to be freed stay.
-  volatile std::uint8_t* v = b.get();
-  for (std::size_t i = 0; i < tamanho; i += 4096) v[i] = 0;
+  volatile std::uint8_t* v = b.data();
+  for (std::size_t i = 0; i < b.size(); i += 4096) v[i] = 0;
 }
 
 base::Resultado<ImagemBGRA> decodificarJPEG(base::Visao jpeg) {

@@ -2,6 +2,7 @@
 // Decoded screen pictures: JPEG in, PNG out.
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -10,10 +11,17 @@
 
 namespace visualizador {
 
+// Memory for pictures. A screen-sized block is aligned to, and asks the kernel for, 2 MiB
+// pages: mapped in 4 KiB pages, a first 8 MiB picture takes some two thousand page faults,
+// which on a virtual machine cost tens of milliseconds; in large pages, under one.
+void* reservarPixels(std::size_t bytes);
+void liberarPixels(void* p, std::size_t bytes) noexcept;
+
 // An allocator that leaves new elements uninitialised: a decoder overwrites every byte, and
 // zeroing 8 MiB per full-screen frame first costs about a tenth of the decode.
 template <class T>
 struct SemZerar : std::allocator<T> {
+  using value_type = T;
   template <class U>
   struct rebind {
     using other = SemZerar<U>;
@@ -21,6 +29,11 @@ struct SemZerar : std::allocator<T> {
   SemZerar() = default;
   template <class U>
   SemZerar(const SemZerar<U>&) noexcept {}
+  T* allocate(std::size_t n) {
+    if (n > std::size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(reservarPixels(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t n) noexcept { liberarPixels(p, n * sizeof(T)); }
   template <class U>
   void construct(U* p) noexcept {
     ::new (static_cast<void*>(p)) U;
@@ -41,7 +54,6 @@ struct ImagemBGRA {
 
 // Readies this thread for its first decode: its decompressor made, and the memory of a
 // full-HD picture mapped and handed back to the heap, which keeps it for the frames to come.
-// A fresh process otherwise pays for every page of its first frame as it writes it.
 void prepararDecodificacao();
 
 // Decodes straight into the kept pixel order. A picture that does not decode: the decoder's text.
