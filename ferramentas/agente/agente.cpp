@@ -38,6 +38,28 @@ std::string nomeTecla(std::uint16_t vk) {
 Agente::Agente(Opcoes o, rede::IdentidadeTLS identidade, RegistroEntrada& registro)
     : o_(std::move(o)), identidade_(std::move(identidade)), registro_(registro) {
   if (auto der = rede::derDoCertificado(identidade_.certificadoPem)) impressao_ = seguranca::Impressao(*der);
+  // One screen ready before the first viewer, its memory mapped by a frame drawn into it.
+  if (auto t = Tela::criar(o_.largura, o_.altura, o_.qualidade)) {
+    (void)(*t)->quadro(EstadoTela{});
+    telas_.push_back(std::move(*t));
+  }
+}
+
+base::Resultado<std::unique_ptr<Tela>> Agente::tomarTela() {
+  {
+    std::lock_guard t(muTelas_);
+    if (!telas_.empty()) {
+      auto tela = std::move(telas_.back());
+      telas_.pop_back();
+      return tela;
+    }
+  }
+  return Tela::criar(o_.largura, o_.altura, o_.qualidade);
+}
+
+void Agente::devolverTela(std::unique_ptr<Tela> t) {
+  std::lock_guard g(muTelas_);
+  if (telas_.size() < maxSessoes) telas_.push_back(std::move(t));
 }
 
 Agente::~Agente() {
@@ -305,8 +327,13 @@ void Agente::servir(std::uint64_t n, Sessao& s, rede::FluxoPtr canal, const Conf
     return registrar(n, r.error().texto);
   // The first frame is drawn while the viewer works out its proof, so that it leaves the moment
   // the proof checks out.
-  auto tela = Tela::criar(o_.largura, o_.altura, o_.qualidade);
+  auto tela = tomarTela();
   if (!tela) return registrar(n, tela.error().texto);
+  struct Devolve {
+    Agente* a;
+    std::unique_ptr<Tela>& t;
+    ~Devolve() { a->devolverTela(std::move(t)); }
+  } devolve{this, *tela};
   base::Resultado<base::Bytes> primeiro = [&] {
     EstadoTela e;
     e.id = c.id;

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "configuracao.hpp"
 #include "rede/tls.hpp"
@@ -15,6 +16,8 @@
 #include "seguranca/seguranca.hpp"
 
 namespace agente {
+
+class Tela;
 
 struct Opcoes {
   std::string caminhoConfig;  // agente.json
@@ -45,6 +48,8 @@ class Agente {
   void sessao(std::uint64_t n, std::shared_ptr<Sessao> s, std::string token);
   void servir(std::uint64_t n, Sessao& s, rede::FluxoPtr canal, const Configuracao& c);
   base::Resultado<seguranca::Chave32> chaveDoModo(std::uint8_t modo, const Configuracao& c);
+  base::Resultado<std::unique_ptr<Tela>> tomarTela();
+  void devolverTela(std::unique_ptr<Tela> t);
   void esperar(std::chrono::milliseconds d);
   void recolher(bool todas);
 
@@ -59,6 +64,11 @@ class Agente {
   rede::Fluxo* controle_ = nullptr;
   std::map<std::uint64_t, std::shared_ptr<Sessao>> sessoes_;
   std::uint64_t contador_ = 0;
+
+  // Screens of ended sessions, kept for the next: a new one maps all its pictures' memory again,
+  // which costs more than drawing a frame. Taken and given back under muTelas_ alone.
+  std::mutex muTelas_;
+  std::vector<std::unique_ptr<Tela>> telas_;
 
   std::mutex muChave_;  // the derived key of the access password, made once per password
   std::string senhaDaChave_;

@@ -152,14 +152,20 @@ TEST_F(Sessoes, ComputadorDesconectadoRecebeOTextoDoServidor) {
   EXPECT_EQ(s.error().texto, "o computador 999999999 não está conectado ao servidor");
 }
 
+// The second pair runs on the screens the agent keeps from the first.
 TEST_F(Sessoes, VariosVisualizadoresAoMesmoTempo) {
-  auto a = abrirSessao(pedido());
-  auto b = abrirSessao(pedido(true));
-  ASSERT_TRUE(a) << a.error().texto;
-  ASSERT_TRUE(b) << b.error().texto;
-  std::thread ta([&] { receberQuadros(**a, 5); });
-  receberQuadros(**b, 5);
-  ta.join();
+  for (int rodada = 0; rodada < 2; ++rodada) {
+    SCOPED_TRACE(rodada);
+    auto a = abrirSessao(pedido());
+    auto b = abrirSessao(pedido(true));
+    ASSERT_TRUE(a) << a.error().texto;
+    ASSERT_TRUE(b) << b.error().texto;
+    std::thread ta([&] { receberQuadros(**a, 5); });
+    receberQuadros(**b, 5);
+    ta.join();
+    (void)(*a)->c->fechar();
+    (void)(*b)->c->fechar();
+  }
 }
 
 TEST(Servidor, CertificadoSobreviveAoReinicioEOutroEhRecusadoPeloPino) {
