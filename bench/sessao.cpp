@@ -10,6 +10,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <thread>
 #include <cstdio>
 
@@ -24,20 +25,34 @@ namespace {
 using Relogio = std::chrono::steady_clock;
 using ms = std::chrono::duration<double, std::milli>;
 
-// Times of one -teste run, in milliseconds from spawn: the PNG file created (the first frame is
-// in and decoded; its encoding follows) and the "primeiro quadro" log line (the file written).
-// Negative on failure.
+// Times of one -teste run, in milliseconds from spawn: the session started (the viewer opens its
+// settings file for the server's pin, its first step once the derivation is under way), the PNG
+// file created (the first frame is in and decoded; its encoding follows) and the "primeiro
+// quadro" log line (the file written). Negative when not seen.
 struct Tempos {
-  double decodificado = -1, registrado = -1;
+  double sessao = -1, decodificado = -1, registrado = -1;
 };
 
+// The null-terminated vector of C strings that posix_spawn takes; `textos` must outlive it.
+std::vector<char*> vetorC(std::vector<std::string>& textos) {
+  std::vector<char*> v;
+  for (auto& t : textos) v.push_back(t.data());
+  v.push_back(nullptr);
+  return v;
+}
+
+// `casa` holds the viewer's settings, kept from run to run (the server's pin is learnt once);
+// `pasta` is fresh for each run's picture.
 Tempos primeiroQuadro(const std::string& servidor, const std::string& id, const std::string& senha,
-                      const std::string& pasta, bool semDireto) {
+                      const std::string& casa, const std::string& pasta, bool semDireto) {
   Tempos t;
   int tubo[2];
   if (::pipe2(tubo, O_CLOEXEC) != 0) return t;
+  const std::string pastaConfig = casa + "/config/TavelQuimora";
+  std::filesystem::create_directories(pastaConfig);
   int vigia = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  if (vigia < 0 || ::inotify_add_watch(vigia, pasta.c_str(), IN_CREATE) < 0) {
+  if (vigia < 0 || ::inotify_add_watch(vigia, pasta.c_str(), IN_CREATE) < 0 ||
+      ::inotify_add_watch(vigia, pastaConfig.c_str(), IN_OPEN) < 0) {
     ::close(tubo[0]);
     ::close(tubo[1]);
     if (vigia >= 0) ::close(vigia);
@@ -45,14 +60,10 @@ Tempos primeiroQuadro(const std::string& servidor, const std::string& id, const 
   }
   std::vector<std::string> args{BINARIO_VISUALIZADOR, "-servidor", servidor, "-id", id, "-teste", pasta + "/q.png"};
   if (semDireto) args.push_back("-sem-direto");
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> envTexto{"HOME=" + pasta, "XDG_CONFIG_HOME=" + pasta + "/config",
-                                    "XDG_DATA_HOME=" + pasta + "/dados", "TAVELQUIMORA_SENHA=" + senha};
-  std::vector<char*> envp;
-  for (auto& e : envTexto) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  auto argv = vetorC(args);
+  std::vector<std::string> envTexto{"HOME=" + casa, "XDG_CONFIG_HOME=" + casa + "/config",
+                                    "XDG_DATA_HOME=" + casa + "/dados", "TAVELQUIMORA_SENHA=" + senha};
+  auto envp = vetorC(envTexto);
   posix_spawn_file_actions_t acoes;
   posix_spawn_file_actions_init(&acoes);
   posix_spawn_file_actions_adddup2(&acoes, tubo[1], 2);
@@ -77,8 +88,11 @@ Tempos primeiroQuadro(const std::string& servidor, const std::string& id, const 
       ssize_t n = ::read(vigia, ev, sizeof ev);
       for (ssize_t i = 0; i < n;) {
         auto* e = reinterpret_cast<inotify_event*>(ev + i);
-        if (t.decodificado < 0 && e->len > 0 && std::string(e->name) == "q.png")
+        const std::string nome = e->len > 0 ? e->name : "";
+        if (t.decodificado < 0 && (e->mask & IN_CREATE) && nome == "q.png")
           t.decodificado = ms(Relogio::now() - inicio).count();
+        if (t.sessao < 0 && (e->mask & IN_OPEN) && nome == "visualizador.json")
+          t.sessao = ms(Relogio::now() - inicio).count();
         i += ssize_t(sizeof(inotify_event) + e->len);
       }
     }
@@ -121,20 +135,57 @@ double derivar(const testes::AgenteTeste& agente, int cpu = -1) {
   return r;
 }
 
-// Milliseconds from calling abrir in this process to the first frame read; negative on failure.
-double abrirAtePrimeiroQuadro(const std::string& servidor, const std::string& id, const std::string& senha) {
+// A program run to its end: milliseconds from spawn to exit.
+double rodar(std::vector<std::string> args) {
+  auto argv = vetorC(args);
+  posix_spawn_file_actions_t acoes;
+  posix_spawn_file_actions_init(&acoes);
+  posix_spawn_file_actions_addopen(&acoes, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
   const auto inicio = Relogio::now();
-  auto c = visualizador::abrir(servidor, id, [senha, id] { return seguranca::Chave(senha, id); },
+  int rc = ::posix_spawn(&pid, argv[0], &acoes, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&acoes);
+  if (rc != 0) return -1;
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  return ms(Relogio::now() - inicio).count();
+}
+
+// One session opened in this process: milliseconds from calling abrir to the first frame read,
+// and how long the derivation took inside it. Negative on failure.
+struct Aberta {
+  double quadro = -1, derivacao = -1;
+};
+
+Aberta abrirAtePrimeiroQuadro(const std::string& servidor, const std::string& id, const std::string& senha) {
+  auto derivacao = std::make_shared<std::atomic<double>>(-1);
+  const auto inicio = Relogio::now();
+  auto c = visualizador::abrir(servidor, id,
+                               [senha, id, derivacao] {
+                                 auto t0 = Relogio::now();
+                                 auto k = seguranca::Chave(senha, id);
+                                 derivacao->store(ms(Relogio::now() - t0).count());
+                                 return k;
+                               },
                                protocolo::ModoSenhaComputador);
   if (!c) {
     std::fprintf(stderr, "falhou: %s\n", c.error().texto.c_str());
-    return -1;
+    return {};
   }
   for (;;) {
     auto m = protocolo::Ler(*(*c)->c);
-    if (!m) return -1;
-    if (m->tipo == protocolo::TipoQuadro) return ms(Relogio::now() - inicio).count();
+    if (!m) return {};
+    if (m->tipo == protocolo::TipoQuadro) return {ms(Relogio::now() - inicio).count(), derivacao->load()};
   }
+}
+
+// The derivation alone on the fastest processor of the moment: the least the key can cost here.
+double derivarNoMaisRapido(const testes::AgenteTeste& agente) {
+  double melhor = -1;
+  const int ncpu = int(std::thread::hardware_concurrency());
+  for (int cpu = 0; cpu < ncpu && cpu < 8; ++cpu)
+    if (double d = derivar(agente, cpu); d >= 0 && (melhor < 0 || d < melhor)) melhor = d;
+  return melhor;
 }
 
 double mediana(std::vector<double> v) {
@@ -142,10 +193,12 @@ double mediana(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
+const char* nomeCaminho(bool semDireto) { return semDireto ? "pelo servidor" : "caminho direto"; }
+
 }  // namespace
 
 int main() {
-  constexpr int rodadas = 11;
+  constexpr int rodadas = 15;
   testes::ServidorTeste servidor;
   testes::AgenteTeste agente(servidor.endereco(), {"-largura", "1280", "-altura", "720", "-qps", "30"});
 
@@ -158,44 +211,73 @@ int main() {
       if (double d = derivar(agente, cpu); d >= 0) v.push_back(d);
     if (!v.empty()) std::printf("derivação sozinha no processador %d: mediana %.1f ms\n", cpu, mediana(v));
   }
-  // The machine's speed drifts from one moment to the next: each run is paired with a derivation
-  // just before it, on a fresh thread placed by the system as the viewer's is, and the ratio is
-  // taken per pair.
-  std::vector<double> derivacao;
+  // What starting the program costs before any session step: `-h` from spawn to exit.
+  {
+    std::vector<double> v;
+    for (int i = 0; i < rodadas; ++i)
+      if (double d = rodar({BINARIO_VISUALIZADOR, "-h"}); d >= 0) v.push_back(d);
+    std::printf("início do programa (visualizador -h, do spawn ao fim): mediana %.1f ms\n", mediana(v));
+  }
+
+  // The machine's speed drifts from one moment to the next: each run is paired with derivations
+  // just before it, and the ratios are taken per pair. Two references: the derivation on a fresh
+  // thread placed by the system, as the viewer's is; and the fastest of the derivation pinned to
+  // each processor, the strict one (the viewer's own may land on the slower processor).
+  testes::PastaTemp casa;
+  (void)primeiroQuadro(servidor.endereco(), agente.id(), agente.senha(), casa.caminho(), casa.caminho(), true);
   for (bool semDireto : {true, false}) {
-    std::vector<double> d, dec, reg, rDec, rReg;
+    std::vector<double> d, dr, ses, dec, reg, rDec, rSes, rSesRapido;
     for (int i = 0; i < rodadas; ++i) {
       testes::PastaTemp pasta;
+      const double rapida = derivarNoMaisRapido(agente);
       const double di = derivar(agente);
-      auto t = primeiroQuadro(servidor.endereco(), agente.id(), agente.senha(), pasta.caminho(), semDireto);
-      if (t.registrado < 0 || t.decodificado < 0) continue;
+      auto t = primeiroQuadro(servidor.endereco(), agente.id(), agente.senha(), casa.caminho(), pasta.caminho(),
+                              semDireto);
+      if (t.registrado < 0 || t.decodificado < 0 || t.sessao < 0 || rapida < 0) continue;
       d.push_back(di);
-      derivacao.push_back(di);
+      dr.push_back(rapida);
+      ses.push_back(t.sessao);
       dec.push_back(t.decodificado);
       reg.push_back(t.registrado);
       rDec.push_back(t.decodificado / di);
-      rReg.push_back(t.registrado / di);
+      rSes.push_back((t.decodificado - t.sessao) / di);
+      rSesRapido.push_back((t.decodificado - t.sessao) / rapida);
     }
-    const char* nome = semDireto ? "pelo servidor" : "caminho direto";
-    std::printf("-teste %s, %zu rodadas, do início do processo (medianas): derivação sozinha %.1f ms;\n"
-                "    primeiro quadro decodificado (PNG criado) %.1f ms = %.2f × a derivação;\n"
-                "    PNG gravado (linha \"primeiro quadro\") %.1f ms = %.2f × a derivação\n",
-                nome, d.size(), mediana(d), mediana(dec), mediana(rDec), mediana(reg), mediana(rReg));
+    std::printf("-teste %s, %zu rodadas (medianas): derivação sozinha %.1f ms, no processador mais rápido %.1f ms;\n"
+                "    do spawn: sessão começa %.1f ms, primeiro quadro decodificado (PNG criado) %.1f ms = %.2f × a "
+                "derivação, PNG gravado %.1f ms;\n"
+                "    do começo da sessão ao primeiro quadro decodificado: %.1f ms = %.2f × a derivação, "
+                "%.2f × a do processador mais rápido\n",
+                nomeCaminho(semDireto), d.size(), mediana(d), mediana(dr), mediana(ses), mediana(dec), mediana(rDec),
+                mediana(reg), mediana(dec) - mediana(ses), mediana(rSes), mediana(rSesRapido));
   }
-  // The same inside one process: no process start-up, only the session's own steps.
-  testes::PastaTemp casa;
+
+  // The same inside one process: abrir to the first frame read, against the derivation alone
+  // just before it and against the derivation as it ran inside that session.
   ::setenv("HOME", casa.caminho().c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", (casa / "config").c_str(), 1);
   ::setenv("XDG_DATA_HOME", (casa / "dados").c_str(), 1);
   for (bool semDireto : {true, false}) {
     visualizador::semDireto = semDireto;
-    std::vector<double> tempos;
-    for (int i = 0; i < rodadas; ++i)
-      if (double t = abrirAtePrimeiroQuadro(servidor.endereco(), agente.id(), agente.senha()); t >= 0)
-        tempos.push_back(t);
-    double m = mediana(tempos);
-    std::printf("primeiro quadro (%s, de abrir, sem o início do processo): mediana %.1f ms; %.2f × a derivação\n",
-                semDireto ? "pelo servidor" : "caminho direto", m, m / mediana(derivacao));
+    std::vector<double> d, dr, q, dentro, r, rRapido, rDentro;
+    for (int i = 0; i < rodadas; ++i) {
+      const double rapida = derivarNoMaisRapido(agente);
+      const double di = derivar(agente);
+      auto a = abrirAtePrimeiroQuadro(servidor.endereco(), agente.id(), agente.senha());
+      if (a.quadro < 0 || a.derivacao < 0 || rapida < 0) continue;
+      d.push_back(di);
+      dr.push_back(rapida);
+      q.push_back(a.quadro);
+      dentro.push_back(a.derivacao);
+      r.push_back(a.quadro / di);
+      rRapido.push_back(a.quadro / rapida);
+      rDentro.push_back(a.quadro / a.derivacao);
+    }
+    std::printf("abrir → primeiro quadro (%s, neste processo), %zu rodadas (medianas): %.1f ms;\n"
+                "    derivação sozinha %.1f ms, %.2f ×; no processador mais rápido %.1f ms, %.2f ×; "
+                "dentro da sessão %.1f ms, %.2f ×\n",
+                nomeCaminho(semDireto), q.size(), mediana(q), mediana(d), mediana(r), mediana(dr), mediana(rRapido),
+                mediana(dentro), mediana(rDentro));
   }
   visualizador::aguardarDerivacoes();
   return 0;
