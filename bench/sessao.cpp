@@ -135,20 +135,54 @@ double derivar(const testes::AgenteTeste& agente, int cpu = -1) {
   return r;
 }
 
-// A program run to its end: milliseconds from spawn to exit.
-double rodar(std::vector<std::string> args) {
+// A program run to its end: milliseconds from spawn to exit; its standard output into `saida`.
+double rodar(std::vector<std::string> args, std::string* saida = nullptr) {
   auto argv = vetorC(args);
+  int tubo[2];
+  if (::pipe2(tubo, O_CLOEXEC) != 0) return -1;
   posix_spawn_file_actions_t acoes;
   posix_spawn_file_actions_init(&acoes);
+  posix_spawn_file_actions_adddup2(&acoes, tubo[1], 1);
   posix_spawn_file_actions_addopen(&acoes, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid;
   const auto inicio = Relogio::now();
   int rc = ::posix_spawn(&pid, argv[0], &acoes, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&acoes);
-  if (rc != 0) return -1;
+  ::close(tubo[1]);
+  if (rc != 0) {
+    ::close(tubo[0]);
+    return -1;
+  }
+  char buf[256];
+  for (ssize_t n; (n = ::read(tubo[0], buf, sizeof buf)) > 0;)
+    if (saida) saida->append(buf, static_cast<std::size_t>(n));
+  ::close(tubo[0]);
   int st = 0;
   ::waitpid(pid, &st, 0);
   return ms(Relogio::now() - inicio).count();
+}
+
+// The derivation alone in a fresh process, as the viewer's pays for it: from main, on a thread of
+// its own, OpenSSL's first use (configuration, providers) included. This program does it when
+// run with --derivar (see main).
+double derivarEmProcessoNovo(const testes::AgenteTeste& agente) {
+  std::string saida;
+  ::setenv("TAVELQUIMORA_SENHA", agente.senha().c_str(), 1);
+  if (rodar({"/proc/self/exe", "--derivar", agente.id()}, &saida) < 0) return -1;
+  try {
+    return std::stod(saida);
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
+
+int derivarSozinho(const char* id) {
+  const auto inicio = Relogio::now();
+  const char* senha = std::getenv("TAVELQUIMORA_SENHA");
+  std::thread t([&] { (void)seguranca::Chave(senha ? senha : "", id); });
+  t.join();
+  std::printf("%.3f\n", ms(Relogio::now() - inicio).count());
+  return 0;
 }
 
 // One session opened in this process: milliseconds from calling abrir to the first frame read,
@@ -197,7 +231,8 @@ const char* nomeCaminho(bool semDireto) { return semDireto ? "pelo servidor" : "
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--derivar") return derivarSozinho(argv[2]);
   constexpr int rodadas = 15;
   testes::ServidorTeste servidor;
   testes::AgenteTeste agente(servidor.endereco(), {"-largura", "1280", "-altura", "720", "-qps", "30"});
@@ -226,30 +261,35 @@ int main() {
   testes::PastaTemp casa;
   (void)primeiroQuadro(servidor.endereco(), agente.id(), agente.senha(), casa.caminho(), casa.caminho(), true);
   for (bool semDireto : {true, false}) {
-    std::vector<double> d, dr, ses, dec, reg, rDec, rSes, rSesRapido;
+    std::vector<double> d, dr, dn, ses, dec, reg, rDec, rSes, rSesRapido, rSesNovo;
     for (int i = 0; i < rodadas; ++i) {
       testes::PastaTemp pasta;
       const double rapida = derivarNoMaisRapido(agente);
+      const double nova = derivarEmProcessoNovo(agente);
       const double di = derivar(agente);
       auto t = primeiroQuadro(servidor.endereco(), agente.id(), agente.senha(), casa.caminho(), pasta.caminho(),
                               semDireto);
-      if (t.registrado < 0 || t.decodificado < 0 || t.sessao < 0 || rapida < 0) continue;
+      if (t.registrado < 0 || t.decodificado < 0 || t.sessao < 0 || rapida < 0 || nova < 0) continue;
       d.push_back(di);
       dr.push_back(rapida);
+      dn.push_back(nova);
       ses.push_back(t.sessao);
       dec.push_back(t.decodificado);
       reg.push_back(t.registrado);
       rDec.push_back(t.decodificado / di);
       rSes.push_back((t.decodificado - t.sessao) / di);
       rSesRapido.push_back((t.decodificado - t.sessao) / rapida);
+      rSesNovo.push_back((t.decodificado - t.sessao) / nova);
     }
-    std::printf("-teste %s, %zu rodadas (medianas): derivação sozinha %.1f ms, no processador mais rápido %.1f ms;\n"
+    std::printf("-teste %s, %zu rodadas (medianas): derivação sozinha %.1f ms, no processador mais rápido %.1f ms, "
+                "num processo novo (com o primeiro uso do OpenSSL) %.1f ms;\n"
                 "    do spawn: sessão começa %.1f ms, primeiro quadro decodificado (PNG criado) %.1f ms = %.2f × a "
                 "derivação, PNG gravado %.1f ms;\n"
                 "    do começo da sessão ao primeiro quadro decodificado: %.1f ms = %.2f × a derivação, "
-                "%.2f × a do processador mais rápido\n",
-                nomeCaminho(semDireto), d.size(), mediana(d), mediana(dr), mediana(ses), mediana(dec), mediana(rDec),
-                mediana(reg), mediana(dec) - mediana(ses), mediana(rSes), mediana(rSesRapido));
+                "%.2f × a do processador mais rápido, %.2f × a de um processo novo\n",
+                nomeCaminho(semDireto), d.size(), mediana(d), mediana(dr), mediana(dn), mediana(ses), mediana(dec),
+                mediana(rDec), mediana(reg), mediana(dec) - mediana(ses), mediana(rSes), mediana(rSesRapido),
+                mediana(rSesNovo));
   }
 
   // The same inside one process: abrir to the first frame read, against the derivation alone
