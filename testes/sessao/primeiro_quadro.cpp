@@ -28,8 +28,9 @@ base::Bytes jpeg(int w, int h) {
 }
 
 base::Bytes quadro(std::uint16_t w, std::uint16_t h, const base::Bytes& imagem) {
-  base::Bytes b{std::uint8_t(w >> 8), std::uint8_t(w), std::uint8_t(h >> 8), std::uint8_t(h)};
-  b.insert(b.end(), imagem.begin(), imagem.end());
+  base::Bytes b(4 + imagem.size());
+  b[0] = std::uint8_t(w >> 8), b[1] = std::uint8_t(w), b[2] = std::uint8_t(h >> 8), b[3] = std::uint8_t(h);
+  std::copy(imagem.begin(), imagem.end(), b.begin() + 4);
   return b;
 }
 
@@ -140,7 +141,9 @@ TEST(Imagem, MemoriaDePixelsCresceSemPerderOQueTinha) {
     EXPECT_TRUE(std::equal(guardado.begin(), guardado.end(), p.begin()));
     for (std::size_t i = 0; i < p.size(); i += 4093) p[i] = ++marca;
     p.back() = ++marca;
-    if (tamanho >= (std::size_t(2) << 20)) EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p.data()) % (2u << 20), 0u);
+    if (tamanho >= (std::size_t(2) << 20)) {
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p.data()) % (2u << 20), 0u);
+    }
   }
 }
 
