@@ -27,6 +27,17 @@ base::Bytes jpeg(int w, int h) {
   return b;
 }
 
+// `imagem` with the size its frame header (SOF0) declares changed; the data stays as it was.
+base::Bytes comTamanhoDeclarado(base::Bytes imagem, std::uint16_t w, std::uint16_t h) {
+  for (std::size_t i = 0; i + 8 < imagem.size(); ++i)
+    if (imagem[i] == 0xFF && imagem[i + 1] == 0xC0) {
+      imagem[i + 5] = std::uint8_t(h >> 8), imagem[i + 6] = std::uint8_t(h);
+      imagem[i + 7] = std::uint8_t(w >> 8), imagem[i + 8] = std::uint8_t(w);
+      break;
+    }
+  return imagem;
+}
+
 base::Bytes quadro(std::uint16_t w, std::uint16_t h, const base::Bytes& imagem) {
   base::Bytes b(4 + imagem.size());
   b[0] = std::uint8_t(w >> 8), b[1] = std::uint8_t(w), b[2] = std::uint8_t(h >> 8), b[3] = std::uint8_t(h);
@@ -64,7 +75,8 @@ TEST_F(PrimeiroQuadro, CasosDeQuadros) {
     const char* nome;
     std::vector<Envio> envios;
     bool ok;
-    int largura, altura;  // of the saved picture
+    int largura, altura;         // of the saved picture
+    const char* erro = nullptr;  // part of the error's text, where it matters
   } casos[] = {
       {"cinco quadros", std::vector<Envio>(6, {protocolo::TipoQuadro, quadro(64, 48, pequeno)}), true, 64, 48},
       {"outros tipos pelo meio",
@@ -75,6 +87,10 @@ TEST_F(PrimeiroQuadro, CasosDeQuadros) {
       {"primeiro quadro não decodifica", {{protocolo::TipoQuadro, quadro(10, 10, base::bytesDe("não é jpeg"))}},
        false, 0, 0},
       {"carga curta", {{protocolo::TipoQuadro, base::Bytes{1, 2, 3}}}, false, 0, 0},
+      // Some 14 GB of pixels announced by a few hundred bytes: refused before any memory is taken.
+      {"JPEG que diz ter 60000x60000 pixels",
+       {{protocolo::TipoQuadro, quadro(64, 48, comTamanhoDeclarado(pequeno, 60000, 60000))}}, false, 0, 0,
+       "imagem grande demais (60000x60000)"},
       {"nenhum quadro", {{protocolo::TipoTexto, base::bytesDe("x")}}, false, 0, 0},
   };
   for (auto& c : casos) {
@@ -82,6 +98,9 @@ TEST_F(PrimeiroQuadro, CasosDeQuadros) {
     std::filesystem::remove(png());
     auto r = rodar(c.envios);
     EXPECT_EQ(r.has_value(), c.ok) << (r ? "" : r.error().texto);
+    if (c.erro && !r) {
+      EXPECT_NE(r.error().texto.find(c.erro), std::string::npos) << r.error().texto;
+    }
     EXPECT_EQ(std::filesystem::exists(png()), c.ok);
     if (c.ok) {
       auto lido = testes::lerArquivo(png());

@@ -41,6 +41,9 @@ void* descompressor() {
 
 constexpr std::size_t paginaGrande = std::size_t(2) << 20;
 
+// The largest picture decoded: 64 Mi pixels (256 MiB), room for several 4K screens side by side.
+constexpr std::uint64_t maxPixels = std::uint64_t(1) << 26;
+
 std::size_t arredondado(std::size_t bytes) { return (bytes + paginaGrande - 1) & ~(paginaGrande - 1); }
 
 }  // namespace
@@ -84,10 +87,17 @@ base::Resultado<ImagemBGRA> decodificarJPEG(base::Visao jpeg) {
   int w = 0, h = 0, sub = 0, cores = 0;
   if (tjDecompressHeader3(tj, jpeg.data(), static_cast<unsigned long>(jpeg.size()), &w, &h, &sub, &cores) != 0)
     return base::falha("jpeg: " + std::string(tjGetErrorStr2(tj)));
+  // The size comes from the sender: a few hundred bytes can announce tens of gigabytes of pixels.
+  if (w <= 0 || h <= 0 || std::uint64_t(w) * std::uint64_t(h) > maxPixels)
+    return base::falha("jpeg: imagem grande demais (" + std::to_string(w) + "x" + std::to_string(h) + ")");
   ImagemBGRA img;
   img.largura = w;
   img.altura = h;
-  img.bgra.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+  try {
+    img.bgra.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+  } catch (const std::bad_alloc&) {
+    return base::falha("jpeg: sem memória para " + std::to_string(w) + "x" + std::to_string(h));
+  }
   if (tjDecompress2(tj, jpeg.data(), static_cast<unsigned long>(jpeg.size()), img.bgra.data(), w, w * 4, h,
                     TJPF_BGRA, TJFLAG_FASTDCT) != 0 &&
       tjGetErrorCode(tj) == TJERR_FATAL)
