@@ -255,9 +255,10 @@ int main(int argc, char** argv) {
   }
 
   // The machine's speed drifts from one moment to the next: each run is paired with derivations
-  // just before it, and the ratios are taken per pair. Two references: the derivation on a fresh
-  // thread placed by the system, as the viewer's is; and the fastest of the derivation pinned to
-  // each processor, the strict one (the viewer's own may land on the slower processor).
+  // just before it, and the ratios are taken per pair. Three references: the derivation on a
+  // fresh thread placed by the system, as the viewer's is; the fastest of the derivation pinned to
+  // each processor, the strict one (the viewer's own may land on the slower processor); and the
+  // derivation in a fresh process, which pays for OpenSSL's first use as the viewer's does.
   testes::PastaTemp casa;
   (void)primeiroQuadro(servidor.endereco(), agente.id(), agente.senha(), casa.caminho(), casa.caminho(), true);
   for (bool semDireto : {true, false}) {
