@@ -34,7 +34,6 @@ void guardarQuadrosNoHeap() {
 
 // One decompressor per thread: making one costs more than a small frame's decode.
 void* descompressor() {
-  guardarQuadrosNoHeap();
   thread_local Descompressor d(tjInitDecompress());
   return d.get();
 }
@@ -49,9 +48,9 @@ std::size_t arredondado(std::size_t bytes) { return (bytes + paginaGrande - 1) &
 }  // namespace
 
 void* reservarPixels(std::size_t bytes) {
+  guardarQuadrosNoHeap();
   if (bytes < paginaGrande) return ::operator new(bytes);
   if (bytes > std::numeric_limits<std::size_t>::max() - paginaGrande) throw std::bad_alloc();
-  guardarQuadrosNoHeap();
   const std::size_t n = arredondado(bytes);
   void* p = ::operator new(n, std::align_val_t(paginaGrande));
   // Only advice: where large pages are off, the block is ordinary memory.
