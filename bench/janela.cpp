@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "../testes/comum/jpeg.hpp"
 #include "../testes/janela_xvfb/xvfb.hpp"
 #include "plataforma/janela_sessao.hpp"
 #include "protocolo/quadro.hpp"
@@ -70,18 +71,7 @@ base::Bytes quadroSintetico(int passo) {
       p[1] = texto ? 60 : painel ? 235 : static_cast<std::uint8_t>(50 + y / 10);
       p[2] = texto ? 70 : painel ? 240 : static_cast<std::uint8_t>(120 + y / 12);
     }
-  std::unique_ptr<void, int (*)(void*)> tj(tjInitCompress(), tjDestroy);
-  unsigned char* saida = nullptr;
-  unsigned long tamanho = 0;
-  tjCompress2(tj.get(), rgb.data(), l, 0, a, TJPF_RGB, &saida, &tamanho, TJSAMP_420, 80, 0);
-  base::Bytes payload(4 + tamanho);
-  payload[0] = l >> 8;
-  payload[1] = l & 0xff;
-  payload[2] = a >> 8;
-  payload[3] = a & 0xff;
-  std::copy(saida, saida + tamanho, payload.begin() + 4);
-  tjFree(saida);
-  return payload;
+  return testes::cargaDeQuadro(l, a, testes::codificarJpeg(rgb, l, a, TJSAMP_420, 80));
 }
 
 struct Medida {

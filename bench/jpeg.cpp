@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "../testes/comum/jpeg.hpp"
 #include "visualizador/sessao/imagem.hpp"
 
 namespace {
@@ -19,14 +20,7 @@ base::Bytes quadroHD() {
       p[1] = std::uint8_t(y * 255 / h);
       p[2] = std::uint8_t(((x / 7) ^ (y / 5)) & 0xFF);
     }
-  tjhandle tj = tjInitCompress();
-  unsigned char* saida = nullptr;
-  unsigned long n = 0;
-  tjCompress2(tj, px.data(), w, 0, h, TJPF_RGB, &saida, &n, TJSAMP_420, 75, 0);
-  base::Bytes b(saida, saida + n);
-  tjFree(saida);
-  tjDestroy(tj);
-  return b;
+  return testes::codificarJpeg(px, w, h, TJSAMP_420, 75);
 }
 
 const base::Bytes& jpeg() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "../testes/comum/jpeg.hpp"
 #include "visualizador/sessao/imagem.hpp"
 
 namespace {
@@ -16,14 +17,7 @@ const base::Bytes& imagemValida() {
   static const base::Bytes b = [] {
     std::vector<std::uint8_t> px(32 * 24 * 3);
     for (std::size_t i = 0; i < px.size(); ++i) px[i] = std::uint8_t(i * 7);
-    tjhandle tj = tjInitCompress();
-    unsigned char* saida = nullptr;
-    unsigned long n = 0;
-    tjCompress2(tj, px.data(), 32, 0, 24, TJPF_RGB, &saida, &n, TJSAMP_420, 75, 0);
-    base::Bytes r(saida, saida + n);
-    tjFree(saida);
-    tjDestroy(tj);
-    return r;
+    return testes::codificarJpeg(px, 32, 24, TJSAMP_420, 75);
   }();
   return b;
 }

@@ -7,26 +7,18 @@
 #include <thread>
 #include <vector>
 
-#include "jpeg.hpp"
 #include "protocolo/mensagens.hpp"
 #include "protocolo/quadro.hpp"
 #include "rede/par.hpp"
+#include "comum/jpeg.hpp"
 #include "visualizador/janela/janela.hpp"
 
 namespace {
 
+using testes::cargaDeQuadro;
+using testes::jpegLiso;
 using visualizador::conexao;
 using visualizador::quadro;
-
-base::Bytes payloadQuadro(std::uint16_t l, std::uint16_t a, const base::Bytes& jpeg) {
-  base::Bytes p(4 + jpeg.size());
-  p[0] = static_cast<std::uint8_t>(l >> 8);
-  p[1] = static_cast<std::uint8_t>(l);
-  p[2] = static_cast<std::uint8_t>(a >> 8);
-  p[3] = static_cast<std::uint8_t>(a);
-  std::copy(jpeg.begin(), jpeg.end(), p.begin() + 4);
-  return p;
-}
 
 struct Enviado {
   std::uint8_t tipo;
@@ -47,29 +39,29 @@ struct Caso {
   base::TipoErro erro;
 };
 
-const base::Bytes vermelho8x6 = teste::jpegLiso(8, 6, 255, 0, 0);
-const base::Bytes azul16x4 = teste::jpegLiso(16, 4, 0, 0, 255);
+const base::Bytes vermelho8x6 = jpegLiso(8, 6, 255, 0, 0);
+const base::Bytes azul16x4 = jpegLiso(16, 4, 0, 0, 255);
 
 std::vector<Caso> casos() {
   using namespace protocolo;
   const base::Bytes lixo = base::bytesDe("\xff\xd8 isto não é um jpeg");
   return {
       {"nenhum", {}, false, {0, 0, 0, 0, 0}, 0, base::TipoErro::Fim},
-      {"um", {{TipoQuadro, payloadQuadro(8, 6, vermelho8x6)}}, false, {8, 6, 0, 0, 255}, 1, base::TipoErro::Fim},
+      {"um", {{TipoQuadro, cargaDeQuadro(8, 6, vermelho8x6)}}, false, {8, 6, 0, 0, 255}, 1, base::TipoErro::Fim},
       {"o segundo substitui o primeiro",
-       {{TipoQuadro, payloadQuadro(8, 6, vermelho8x6)}, {TipoQuadro, payloadQuadro(16, 4, azul16x4)}},
+       {{TipoQuadro, cargaDeQuadro(8, 6, vermelho8x6)}, {TipoQuadro, cargaDeQuadro(16, 4, azul16x4)}},
        false, {16, 4, 255, 0, 0}, 2, base::TipoErro::Fim},
       {"indecifrável mantém o anterior",
-       {{TipoQuadro, payloadQuadro(8, 6, vermelho8x6)}, {TipoQuadro, payloadQuadro(8, 6, lixo)},
-        {TipoQuadro, payloadQuadro(8, 6, {})}},
+       {{TipoQuadro, cargaDeQuadro(8, 6, vermelho8x6)}, {TipoQuadro, cargaDeQuadro(8, 6, lixo)},
+        {TipoQuadro, cargaDeQuadro(8, 6, {})}},
        false, {8, 6, 0, 0, 255}, 1, base::TipoErro::Fim},
       {"outros tipos e curtos são pulados",
-       {{TipoQuadro, payloadQuadro(8, 6, vermelho8x6)}, {TipoMouse, payloadQuadro(16, 4, azul16x4)},
+       {{TipoQuadro, cargaDeQuadro(8, 6, vermelho8x6)}, {TipoMouse, cargaDeQuadro(16, 4, azul16x4)},
         {TipoQuadro, {0, 16, 0}}, {TipoErro, base::bytesDe("x")}},
        false, {8, 6, 0, 0, 255}, 1, base::TipoErro::Fim},
-      {"o tamanho do cabeçalho não conta", {{TipoQuadro, payloadQuadro(1, 1, azul16x4)}}, false,
+      {"o tamanho do cabeçalho não conta", {{TipoQuadro, cargaDeQuadro(1, 1, azul16x4)}}, false,
        {16, 4, 255, 0, 0}, 1, base::TipoErro::Fim},
-      {"fluxo cortado no meio", {{TipoQuadro, payloadQuadro(8, 6, vermelho8x6)}}, true, {8, 6, 0, 0, 255}, 1,
+      {"fluxo cortado no meio", {{TipoQuadro, cargaDeQuadro(8, 6, vermelho8x6)}}, true, {8, 6, 0, 0, 255}, 1,
        base::TipoErro::FimInesperado},
   };
 }

@@ -11,20 +11,16 @@
 #include "rede/par.hpp"
 #include "visualizador/sessao/imagem.hpp"
 #include "visualizador/sessao/primeiro_quadro.hpp"
+#include "comum/jpeg.hpp"
 #include "comum/processos.hpp"
 
 namespace {
 
+using testes::cargaDeQuadro;
+
 base::Bytes jpeg(int w, int h) {
-  std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * 3, 0x80);
-  tjhandle tj = tjInitCompress();
-  unsigned char* saida = nullptr;
-  unsigned long n = 0;
-  tjCompress2(tj, px.data(), w, 0, h, TJPF_RGB, &saida, &n, TJSAMP_420, 80, 0);
-  base::Bytes b(saida, saida + n);
-  tjFree(saida);
-  tjDestroy(tj);
-  return b;
+  return testes::codificarJpeg(std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 3, 0x80), w, h,
+                               TJSAMP_420, 80);
 }
 
 // `imagem` with the size its frame header (SOF0) declares changed; the data stays as it was.
@@ -36,13 +32,6 @@ base::Bytes comTamanhoDeclarado(base::Bytes imagem, std::uint16_t w, std::uint16
       break;
     }
   return imagem;
-}
-
-base::Bytes quadro(std::uint16_t w, std::uint16_t h, const base::Bytes& imagem) {
-  base::Bytes b(4 + imagem.size());
-  b[0] = std::uint8_t(w >> 8), b[1] = std::uint8_t(w), b[2] = std::uint8_t(h >> 8), b[3] = std::uint8_t(h);
-  std::copy(imagem.begin(), imagem.end(), b.begin() + 4);
-  return b;
 }
 
 struct Envio {
@@ -78,18 +67,18 @@ TEST_F(PrimeiroQuadro, CasosDeQuadros) {
     int largura, altura;         // of the saved picture
     const char* erro = nullptr;  // part of the error's text, where it matters
   } casos[] = {
-      {"cinco quadros", std::vector<Envio>(6, {protocolo::TipoQuadro, quadro(64, 48, pequeno)}), true, 64, 48},
+      {"cinco quadros", std::vector<Envio>(6, {protocolo::TipoQuadro, cargaDeQuadro(64, 48, pequeno)}), true, 64, 48},
       {"outros tipos pelo meio",
-       {{protocolo::TipoTexto, base::bytesDe("oi")}, {protocolo::TipoQuadro, quadro(64, 48, pequeno)},
+       {{protocolo::TipoTexto, base::bytesDe("oi")}, {protocolo::TipoQuadro, cargaDeQuadro(64, 48, pequeno)},
         {protocolo::TipoOK, {}}},
        true, 64, 48},
-      {"cabeçalho diz outro tamanho", {{protocolo::TipoQuadro, quadro(1920, 1080, pequeno)}}, true, 64, 48},
-      {"primeiro quadro não decodifica", {{protocolo::TipoQuadro, quadro(10, 10, base::bytesDe("não é jpeg"))}},
+      {"cabeçalho diz outro tamanho", {{protocolo::TipoQuadro, cargaDeQuadro(1920, 1080, pequeno)}}, true, 64, 48},
+      {"primeiro quadro não decodifica", {{protocolo::TipoQuadro, cargaDeQuadro(10, 10, base::bytesDe("não é jpeg"))}},
        false, 0, 0},
       {"carga curta", {{protocolo::TipoQuadro, base::Bytes{1, 2, 3}}}, false, 0, 0},
       // Some 14 GB of pixels announced by a few hundred bytes: refused before any memory is taken.
       {"JPEG que diz ter 60000x60000 pixels",
-       {{protocolo::TipoQuadro, quadro(64, 48, comTamanhoDeclarado(pequeno, 60000, 60000))}}, false, 0, 0,
+       {{protocolo::TipoQuadro, cargaDeQuadro(64, 48, comTamanhoDeclarado(pequeno, 60000, 60000))}}, false, 0, 0,
        "imagem grande demais (60000x60000)"},
       {"nenhum quadro", {{protocolo::TipoTexto, base::bytesDe("x")}}, false, 0, 0},
   };
@@ -120,7 +109,7 @@ TEST_F(PrimeiroQuadro, ArquivoQueNaoPodeSerCriado) {
   auto [visualizador, agente] = rede::parDeFluxos();
   visualizador::conexao c;
   c.c = std::move(visualizador);
-  (void)protocolo::Escrever(*agente, protocolo::TipoQuadro, quadro(8, 8, jpeg(8, 8)));
+  (void)protocolo::Escrever(*agente, protocolo::TipoQuadro, cargaDeQuadro(8, 8, jpeg(8, 8)));
   auto r = visualizador::salvarPrimeiroQuadro(c, pasta_ / "não/existe/q.png");
   ASSERT_FALSE(r);
   EXPECT_NE(r.error().texto.find("No such file or directory"), std::string::npos) << r.error().texto;
@@ -128,15 +117,7 @@ TEST_F(PrimeiroQuadro, ArquivoQueNaoPodeSerCriado) {
 
 TEST(Imagem, DecodificaNaOrdemAzulVerdeVermelho) {
   // A red picture: the kept order puts red in the third byte, and alpha is opaque.
-  std::vector<std::uint8_t> px(16 * 16 * 3);
-  for (std::size_t i = 0; i < px.size(); i += 3) px[i] = 255;
-  tjhandle tj = tjInitCompress();
-  unsigned char* saida = nullptr;
-  unsigned long n = 0;
-  tjCompress2(tj, px.data(), 16, 0, 16, TJPF_RGB, &saida, &n, TJSAMP_444, 95, 0);
-  auto img = visualizador::decodificarJPEG(base::Visao(saida, n));
-  tjFree(saida);
-  tjDestroy(tj);
+  auto img = visualizador::decodificarJPEG(testes::jpegLiso(16, 16, 255, 0, 0));
   ASSERT_TRUE(img);
   ASSERT_EQ(img->bgra.size(), 16u * 16 * 4);
   EXPECT_LT(img->bgra[0], 10);
