@@ -33,21 +33,27 @@ TEST(ProgramaXvfb, JanelaDaSessaoPeloModulo) {
                      log);
 
   auto procurar = [&](const std::string& nome) {
-    auto s = x.rodar({"xdotool", "search", "--name", nome});
+    auto s = x.rodar({"xdotool", "search", "--onlyvisible", "--name", nome});
     return s.status == 0 ? s.texto.substr(0, s.texto.find('\n')) : std::string();
   };
   std::string janela;
   ASSERT_TRUE(testes::esperarAte([&] { return !(janela = procurar("^Tavel Quimora - modulo \\(pelo servidor\\)$")).empty() || !v.vivo(); }, 60s));
   ASSERT_FALSE(janela.empty()) << "o programa saiu sem abrir a janela:\n" << testes::lerArquivo(log);
 
-  // Input reaches the agent.
-  x.rodar({"xdotool", "mousemove", "--window", janela, "5", "5"});
-  x.rodar({"xdotool", "click", "1"});
-  ASSERT_TRUE(testes::esperarAte([&] {
+  // Input reaches the agent. A click sent while the window was still being shown went to the
+  // root window: click again until one arrives.
+  auto cliqueChegou = [&] {
     for (const auto& e : ag.entradas())
       if (e.value("tipo", "") == "mouse" && e.value("acao", 0) != 0) return true;
     return false;
-  })) << "o clique não chegou ao agente:\n" << ag.textoLog();
+  };
+  bool chegou = false;
+  for (auto fim = std::chrono::steady_clock::now() + 60s; !chegou && std::chrono::steady_clock::now() < fim;) {
+    x.rodar({"xdotool", "mousemove", "--window", janela, "5", "5"});
+    x.rodar({"xdotool", "click", "1"});
+    chegou = testes::esperarAte(cliqueChegou, 2s);
+  }
+  ASSERT_TRUE(chegou) << "o clique não chegou ao agente:\n" << ag.textoLog() << testes::lerArquivo(log);
 
   // The agent ends; the window stays and says so.
   ag.parar();
