@@ -9,7 +9,7 @@ namespace {
 using namespace std::chrono_literals;
 
 std::string janelaDoErro(const testes::Xvfb& x) {
-  auto s = x.rodar({"xdotool", "search", "--name", "^Tavel Quimora$"});
+  auto s = x.rodar({"xdotool", "search", "--onlyvisible", "--name", "^Tavel Quimora$"});
   if (s.status != 0 || s.texto.empty()) return {};
   return s.texto.substr(0, s.texto.find('\n'));
 }
@@ -38,9 +38,14 @@ TEST(CaixaDeErro, MostraEEsperaOUsuario) {
   auto texto = x.rodar({"xprop", "-id", janela, "WM_NAME"});
   EXPECT_NE(texto.texto.find("\"Tavel Quimora\""), std::string::npos) << texto.texto;
 
-  ASSERT_EQ(x.rodar({"xdotool", "windowfocus", "--sync", janela}).status, 0);
-  ASSERT_EQ(x.rodar({"xdotool", "key", "Return"}).status, 0);
-  EXPECT_EQ(v.esperar(60s), 1);
+  // A key pressed before the box has the focus is lost: press again until the process ends.
+  int status = -1;
+  for (auto fim = std::chrono::steady_clock::now() + 60s; status == -1 && std::chrono::steady_clock::now() < fim;) {
+    x.rodar({"xdotool", "windowfocus", "--sync", janela});
+    x.rodar({"xdotool", "key", "Return"});
+    status = v.esperar(2s);
+  }
+  EXPECT_EQ(status, 1);
 }
 
 }  // namespace
