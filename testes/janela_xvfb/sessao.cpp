@@ -130,7 +130,7 @@ TEST(JanelaXvfb, SessaoComServidorEAgente) {
 
     std::string janela;
     ASSERT_TRUE(testes::esperarAte([&] {
-      auto s = x.rodar({"xdotool", "search", "--name", "^Tavel Quimora - teste"});
+      auto s = x.rodar({"xdotool", "search", "--onlyvisible", "--name", "^Tavel Quimora - teste"});
       if (s.status != 0) return false;
       janela = s.texto.substr(0, s.texto.find('\n'));
       return !janela.empty();
