@@ -39,13 +39,14 @@ TEST(CaixaDeErro, MostraEEsperaOUsuario) {
   EXPECT_NE(texto.texto.find("\"Tavel Quimora\""), std::string::npos) << texto.texto;
 
   // A key pressed before the box has the focus is lost: press again until the process ends.
-  int status = -1;
-  for (auto fim = std::chrono::steady_clock::now() + 60s; status == -1 && std::chrono::steady_clock::now() < fim;) {
-    x.rodar({"xdotool", "windowfocus", "--sync", janela});
-    x.rodar({"xdotool", "key", "Return"});
-    status = v.esperar(2s);
-  }
-  EXPECT_EQ(status, 1);
+  ASSERT_TRUE(testes::repetirAte(
+      [&] {
+        x.rodar({"xdotool", "windowfocus", "--sync", janela});
+        x.rodar({"xdotool", "key", "Return"});
+      },
+      [&] { return !v.vivo(); }))
+      << "a caixa não fechou com Enter";
+  EXPECT_EQ(v.esperar(0ms), 1);
 }
 
 }  // namespace

@@ -77,6 +77,18 @@ inline bool esperarAte(const std::function<bool()>& condicao, std::chrono::milli
   }
 }
 
+// Does `acao` again every `intervalo` until `condicao` holds or `limite` passes: for input to a
+// window, which is lost when sent before the window is shown and has the focus.
+inline bool repetirAte(const std::function<void()>& acao, const std::function<bool()>& condicao,
+                       std::chrono::milliseconds limite = 60s, std::chrono::milliseconds intervalo = 2s) {
+  auto fim = std::chrono::steady_clock::now() + limite;
+  do {
+    acao();
+    if (esperarAte(condicao, intervalo)) return true;
+  } while (std::chrono::steady_clock::now() < fim);
+  return false;
+}
+
 // A port free for TCP on 127.0.0.1 and for UDP on every address at the moment of asking.
 inline std::uint16_t portaLivre() {
   for (int tentativa = 0; tentativa < 50; ++tentativa) {

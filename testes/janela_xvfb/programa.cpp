@@ -42,18 +42,17 @@ TEST(ProgramaXvfb, JanelaDaSessaoPeloModulo) {
 
   // Input reaches the agent. A click sent while the window was still being shown went to the
   // root window: click again until one arrives.
-  auto cliqueChegou = [&] {
-    for (const auto& e : ag.entradas())
-      if (e.value("tipo", "") == "mouse" && e.value("acao", 0) != 0) return true;
-    return false;
-  };
-  bool chegou = false;
-  for (auto fim = std::chrono::steady_clock::now() + 60s; !chegou && std::chrono::steady_clock::now() < fim;) {
-    x.rodar({"xdotool", "mousemove", "--window", janela, "5", "5"});
-    x.rodar({"xdotool", "click", "1"});
-    chegou = testes::esperarAte(cliqueChegou, 2s);
-  }
-  ASSERT_TRUE(chegou) << "o clique não chegou ao agente:\n" << ag.textoLog() << testes::lerArquivo(log);
+  ASSERT_TRUE(testes::repetirAte(
+      [&] {
+        x.rodar({"xdotool", "mousemove", "--window", janela, "5", "5"});
+        x.rodar({"xdotool", "click", "1"});
+      },
+      [&] {
+        for (const auto& e : ag.entradas())
+          if (e.value("tipo", "") == "mouse" && e.value("acao", 0) != 0) return true;
+        return false;
+      }))
+      << "o clique não chegou ao agente:\n" << ag.textoLog() << testes::lerArquivo(log);
 
   // The agent ends; the window stays and says so.
   ag.parar();
