@@ -262,7 +262,7 @@ int main(int argc, char** argv) {
   testes::PastaTemp casa;
   (void)primeiroQuadro(servidor.endereco(), agente.id(), agente.senha(), casa.caminho(), casa.caminho(), true);
   for (bool semDireto : {true, false}) {
-    std::vector<double> d, dr, dn, ses, dec, reg, rDec, rSes, rSesRapido, rSesNovo;
+    std::vector<double> d, dr, dn, ses, dec, reg, sesDec, rDec, rSes, rSesRapido, rSesNovo;
     for (int i = 0; i < rodadas; ++i) {
       testes::PastaTemp pasta;
       const double rapida = derivarNoMaisRapido(agente);
@@ -277,6 +277,7 @@ int main(int argc, char** argv) {
       ses.push_back(t.sessao);
       dec.push_back(t.decodificado);
       reg.push_back(t.registrado);
+      sesDec.push_back(t.decodificado - t.sessao);
       rDec.push_back(t.decodificado / di);
       rSes.push_back((t.decodificado - t.sessao) / di);
       rSesRapido.push_back((t.decodificado - t.sessao) / rapida);
@@ -289,7 +290,7 @@ int main(int argc, char** argv) {
                 "    do começo da sessão ao primeiro quadro decodificado: %.1f ms = %.2f × a derivação, "
                 "%.2f × a do processador mais rápido, %.2f × a de um processo novo\n",
                 nomeCaminho(semDireto), d.size(), mediana(d), mediana(dr), mediana(dn), mediana(ses), mediana(dec),
-                mediana(rDec), mediana(reg), mediana(dec) - mediana(ses), mediana(rSes), mediana(rSesRapido),
+                mediana(rDec), mediana(reg), mediana(sesDec), mediana(rSes), mediana(rSesRapido),
                 mediana(rSesNovo));
   }
 
