@@ -76,7 +76,9 @@ TEST(Sessao, PrimeiroQuadroPorCadaCaminho) {
     ASSERT_TRUE(png) << "PNG ilegível";
     EXPECT_EQ(png->largura, largura);
     EXPECT_EQ(png->altura, altura);
-    if (std::string(c.nome) == "token vazio") EXPECT_EQ(r.log.find("caminho direto:"), std::string::npos) << r.log;
+    if (std::string(c.nome) == "token vazio") {
+      EXPECT_EQ(r.log.find("caminho direto:"), std::string::npos) << r.log;
+    }
   }
 }
 
