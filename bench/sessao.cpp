@@ -33,14 +33,6 @@ struct Tempos {
   double sessao = -1, decodificado = -1, registrado = -1;
 };
 
-// The null-terminated vector of C strings that posix_spawn takes; `textos` must outlive it.
-std::vector<char*> vetorC(std::vector<std::string>& textos) {
-  std::vector<char*> v;
-  for (auto& t : textos) v.push_back(t.data());
-  v.push_back(nullptr);
-  return v;
-}
-
 // `casa` holds the viewer's settings, kept from run to run (the server's pin is learnt once);
 // `pasta` is fresh for each run's picture.
 Tempos primeiroQuadro(const std::string& servidor, const std::string& id, const std::string& senha,
@@ -60,10 +52,10 @@ Tempos primeiroQuadro(const std::string& servidor, const std::string& id, const 
   }
   std::vector<std::string> args{BINARIO_VISUALIZADOR, "-servidor", servidor, "-id", id, "-teste", pasta + "/q.png"};
   if (semDireto) args.push_back("-sem-direto");
-  auto argv = vetorC(args);
+  auto argv = testes::vetorC(args);
   std::vector<std::string> envTexto{"HOME=" + casa, "XDG_CONFIG_HOME=" + casa + "/config",
                                     "XDG_DATA_HOME=" + casa + "/dados", "TAVELQUIMORA_SENHA=" + senha};
-  auto envp = vetorC(envTexto);
+  auto envp = testes::vetorC(envTexto);
   posix_spawn_file_actions_t acoes;
   posix_spawn_file_actions_init(&acoes);
   posix_spawn_file_actions_adddup2(&acoes, tubo[1], 2);
@@ -137,7 +129,7 @@ double derivar(const testes::AgenteTeste& agente, int cpu = -1) {
 
 // A program run to its end: milliseconds from spawn to exit; its standard output into `saida`.
 double rodar(std::vector<std::string> args, std::string* saida = nullptr) {
-  auto argv = vetorC(args);
+  auto argv = testes::vetorC(args);
   int tubo[2];
   if (::pipe2(tubo, O_CLOEXEC) != 0) return -1;
   posix_spawn_file_actions_t acoes;

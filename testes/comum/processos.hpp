@@ -28,6 +28,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "argv.hpp"
+
 extern char** environ;
 
 namespace testes {
@@ -125,9 +127,7 @@ class Processo {
            const std::map<std::string, std::string>& ambiente, const std::string& saida) {
     std::vector<std::string> args{programa};
     args.insert(args.end(), argumentos.begin(), argumentos.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    auto argv = vetorC(args);
 
     std::map<std::string, std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -138,9 +138,7 @@ class Processo {
     for (const auto& [k, v] : ambiente) env[k] = v;
     std::vector<std::string> envTexto;
     for (const auto& [k, v] : env) envTexto.push_back(k + "=" + v);
-    std::vector<char*> envp;
-    for (auto& e : envTexto) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    auto envp = vetorC(envTexto);
 
     posix_spawn_file_actions_t acoes;
     posix_spawn_file_actions_init(&acoes);

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "argv.hpp"
+
 namespace testes {
 
 struct Execucao {
@@ -31,14 +33,8 @@ inline Execucao rodarPrograma(const std::string& programa, const std::vector<std
   argTexto.insert(argTexto.end(), args.begin(), args.end());
   std::vector<std::string> envTexto;
   for (const auto& [k, v] : ambiente) envTexto.push_back(k + "=" + v);
-  auto ponteiros = [](std::vector<std::string>& v) {
-    std::vector<char*> p;
-    for (auto& s : v) p.push_back(s.data());
-    p.push_back(nullptr);
-    return p;
-  };
-  auto argv = ponteiros(argTexto);
-  auto envp = ponteiros(envTexto);
+  auto argv = vetorC(argTexto);
+  auto envp = vetorC(envTexto);
 
   const std::string out = pasta + "/saida.txt", err = pasta + "/log.txt";
   posix_spawn_file_actions_t acoes;

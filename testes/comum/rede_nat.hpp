@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "argv.hpp"
+
 extern char** environ;
 
 namespace testes {
@@ -22,9 +24,7 @@ struct SaidaScript {
 inline SaidaScript rodarScript(const std::string& script, const std::vector<std::string>& args) {
   std::vector<std::string> texto{"/bin/bash", script};
   texto.insert(texto.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : texto) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  auto argv = vetorC(texto);
   SaidaScript r;
   int saida[2];
   if (::pipe2(saida, O_CLOEXEC) != 0) return r;
