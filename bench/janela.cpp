@@ -23,8 +23,8 @@
 #include "rede/par.hpp"
 #include "protocolo/mensagens.hpp"
 #include "seguranca/seguranca.hpp"
-#include "visualizador/janela/janela.hpp"
-#include "visualizador/janela/receber.hpp"
+#include "visualizador/janelas/sessao/janela.hpp"
+#include "visualizador/janelas/sessao/receber.hpp"
 
 namespace {
 
@@ -199,10 +199,9 @@ int main(int argc, char** argv) {
   // 2. The real chain: agente streaming 1920x1080 at 60 per second through servidor.
   testes::ServidorTeste srv;
   testes::AgenteTeste ag(srv.endereco(), {"-largura", "1920", "-altura", "1080", "-qps", "60"});
-  visualizador::semDireto = true;
   const std::string id = ag.id(), senha = ag.senha();
   auto sessao = visualizador::abrir(srv.endereco(), id, [id, senha] { return seguranca::Chave(senha, id); },
-                                    protocolo::ModoSenhaComputador);
+                                    protocolo::ModoSenhaComputador, {.semDireto = true});
   if (!sessao) {
     std::printf("bench_janela: sessão não abriu: %s\n", sessao.error().texto.c_str());
     return 1;

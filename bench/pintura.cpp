@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "visualizador/desenho.hpp"
-#include "visualizador/marca.hpp"
+#include "visualizador/janelas/desenho.hpp"
+#include "visualizador/janelas/marca.hpp"
 
 namespace {
 

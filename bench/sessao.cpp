@@ -15,6 +15,7 @@
 #include <cstdio>
 
 #include "../testes/comum/processos.hpp"
+#include "apoio/derivacoes.hpp"
 #include "protocolo/mensagens.hpp"
 #include "protocolo/quadro.hpp"
 #include "seguranca/seguranca.hpp"
@@ -183,17 +184,18 @@ struct Aberta {
   double quadro = -1, derivacao = -1;
 };
 
-Aberta abrirAtePrimeiroQuadro(const std::string& servidor, const std::string& id, const std::string& senha) {
+Aberta abrirAtePrimeiroQuadro(const std::string& servidor, const std::string& id, const std::string& senha,
+                              bool semDireto) {
   auto derivacao = std::make_shared<std::atomic<double>>(-1);
   const auto inicio = Relogio::now();
   auto c = visualizador::abrir(servidor, id,
-                               [senha, id, derivacao] {
+                               testes::contada([senha, id, derivacao] {
                                  auto t0 = Relogio::now();
                                  auto k = seguranca::Chave(senha, id);
                                  derivacao->store(ms(Relogio::now() - t0).count());
                                  return k;
-                               },
-                               protocolo::ModoSenhaComputador);
+                               }),
+                               protocolo::ModoSenhaComputador, {.semDireto = semDireto});
   if (!c) {
     std::fprintf(stderr, "falhou: %s\n", c.error().texto.c_str());
     return {};
@@ -292,12 +294,11 @@ int main(int argc, char** argv) {
   ::setenv("XDG_CONFIG_HOME", (casa / "config").c_str(), 1);
   ::setenv("XDG_DATA_HOME", (casa / "dados").c_str(), 1);
   for (bool semDireto : {true, false}) {
-    visualizador::semDireto = semDireto;
     std::vector<double> d, dr, q, dentro, r, rRapido, rDentro;
     for (int i = 0; i < rodadas; ++i) {
       const double rapida = derivarNoMaisRapido(agente);
       const double di = derivar(agente);
-      auto a = abrirAtePrimeiroQuadro(servidor.endereco(), agente.id(), agente.senha());
+      auto a = abrirAtePrimeiroQuadro(servidor.endereco(), agente.id(), agente.senha(), semDireto);
       if (a.quadro < 0 || a.derivacao < 0 || rapida < 0) continue;
       d.push_back(di);
       dr.push_back(rapida);
@@ -313,6 +314,6 @@ int main(int argc, char** argv) {
                 nomeCaminho(semDireto), q.size(), mediana(q), mediana(d), mediana(r), mediana(dr), mediana(rRapido),
                 mediana(dentro), mediana(rDentro));
   }
-  visualizador::aguardarDerivacoes();
+  testes::aguardarDerivacoes();
   return 0;
 }

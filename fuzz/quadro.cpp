@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
     consumido += 5 + m->dados.size();
     if (f.consumido() != consumido) __builtin_trap();
     protocolo::QuadroTela q;
-    if (protocolo::LerQuadro(m->dados, q) != (m->dados.size() >= 4)) __builtin_trap();
+    if (protocolo::LerQuadro(m->dados, q).has_value() != (m->dados.size() >= 4)) __builtin_trap();
     if (q.jpeg.size() + (m->dados.size() >= 4 ? 4 : 0) != m->dados.size() && m->dados.size() >= 4) __builtin_trap();
     (void)protocolo::separarToken(m->dados);
   }

@@ -3,6 +3,7 @@
 #include <deque>
 #include <future>
 
+#include "../comum/tarefa.hpp"
 #include "base/json.hpp"
 #include "base/log.hpp"
 #include "direto/encontrar.hpp"
@@ -175,7 +176,7 @@ void Agente::controlar(const Configuracao& c) {
   base::registrar("conectado ao servidor " + servidor + " como " + c.id);
 
   bool fim = false;
-  std::thread ping([&] {
+  auto pingar = [&] {
     std::unique_lock t(mu_);
     for (;;) {
       if (cv_.wait_for(t, intervaloPing, [&] { return fim || parando_; })) return;
@@ -184,7 +185,12 @@ void Agente::controlar(const Configuracao& c) {
       t.lock();
       if (!ok) return;
     }
-  });
+  };
+  auto ping = ferramentas::iniciarThread([&] { return std::thread(pingar); });
+  if (!ping) {
+    base::registrar("servidor " + servidor + ": " + ping.error().texto);
+    return;
+  }
   for (;;) {
     (void)s.definirPrazoLeitura(rede::Relogio::now() + silencioControle);
     auto m = protocolo::Ler(s);
@@ -200,7 +206,7 @@ void Agente::controlar(const Configuracao& c) {
     cv_.notify_all();
   }
   (void)s.fechar();
-  ping.join();
+  ping->join();
 }
 
 void Agente::abrirSessao(const std::string& token) {
@@ -213,8 +219,13 @@ void Agente::abrirSessao(const std::string& token) {
   }
   auto n = ++contador_;
   auto s = std::make_shared<Sessao>();
+  auto tarefa = ferramentas::iniciarThread([&] { return std::thread(&Agente::sessao, this, n, s, token); });
+  if (!tarefa) {
+    base::registrar("sessão recusada: " + tarefa.error().texto);
+    return;
+  }
+  s->t = std::move(*tarefa);
   sessoes_[n] = s;
-  s->t = std::thread(&Agente::sessao, this, n, s, token);
 }
 
 void Agente::sessao(std::uint64_t n, std::shared_ptr<Sessao> s, std::string token) {
@@ -232,9 +243,12 @@ void Agente::sessao(std::uint64_t n, std::shared_ptr<Sessao> s, std::string toke
   std::string servidor = servidorAtual(*c);
 
   // The rendezvous runs beside the session leg, so that it is under way when the viewer starts its own.
-  auto encontro = std::async(std::launch::async, [servidor, token] {
-    return direto::Encontrar(servidor, token, direto::PapelAgente, prazoEncontro);
+  auto encontro = ferramentas::iniciarThread([&] {
+    return std::async(std::launch::async, [servidor, token] {
+      return direto::Encontrar(servidor, token, direto::PapelAgente, prazoEncontro);
+    });
   });
+  if (!encontro) return registrar(n, "caminho direto: " + encontro.error().texto);
 
   auto perna = rede::discarTLS(servidor, configServidor(*c, servidor), limiteDiscagem);
   if (!perna) return registrar(n, "servidor " + servidor + ": " + perna.error().texto);
@@ -270,7 +284,7 @@ void Agente::sessao(std::uint64_t n, std::shared_ptr<Sessao> s, std::string toke
     }
     (void)(*perna)->fechar();
     perna->reset();
-    auto conn = encontro.get();
+    auto conn = encontro->get();
     if (!conn) return registrar(n, "caminho direto: " + conn.error().texto);
     canal = std::move(*conn);
   }
@@ -373,7 +387,7 @@ void Agente::servir(std::uint64_t n, Sessao& s, rede::FluxoPtr canal, const Conf
   const std::string sessaoTexto = std::to_string(n);
   const int largura = o_.largura, altura = o_.altura;
 
-  std::thread entrada([&] {
+  auto lerEntrada = [&] {
     for (;;) {
       auto m = protocolo::Ler(f);
       if (!m) break;
@@ -401,7 +415,9 @@ void Agente::servir(std::uint64_t n, Sessao& s, rede::FluxoPtr canal, const Conf
     std::lock_guard t(muEstado);
     fim = true;
     cvEstado.notify_all();
-  });
+  };
+  auto entrada = ferramentas::iniciarThread([&] { return std::thread(lerEntrada); });
+  if (!entrada) return registrar(n, entrada.error().texto);
 
   const auto intervalo = std::chrono::nanoseconds(1'000'000'000LL / std::max(1, o_.qps));
   auto proximo = std::chrono::steady_clock::now();
@@ -427,7 +443,7 @@ void Agente::servir(std::uint64_t n, Sessao& s, rede::FluxoPtr canal, const Conf
     cvEstado.wait_until(t, proximo, [&] { return fim; });
   }
   (void)f.fechar();
-  entrada.join();
+  entrada->join();
   registrar(n, "terminada depois de " + std::to_string(numero) + " quadros");
 }
 

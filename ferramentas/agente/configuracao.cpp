@@ -6,10 +6,11 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "base/descritor.hpp"
+#include "base/errno.hpp"
 #include "base/json.hpp"
 #include "seguranca/seguranca.hpp"
 
@@ -69,13 +70,13 @@ Configuracao deObjeto(const base::Json& j) {
 
 base::Vazio gravar(const std::string& caminho, const std::string& conteudo) {
   std::string tmp = caminho + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return base::falha("open " + tmp + ": " + std::strerror(errno));
-  bool ok = ::write(fd, conteudo.data(), conteudo.size()) == static_cast<ssize_t>(conteudo.size());
-  ok = ::fsync(fd) == 0 && ok;
-  ::close(fd);
+  base::Descritor fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (!fd.valido()) return base::falha("open " + tmp + ": " + base::textoErrno(errno));
+  bool ok = ::write(fd.get(), conteudo.data(), conteudo.size()) == static_cast<ssize_t>(conteudo.size());
+  ok = ::fsync(fd.get()) == 0 && ok;
+  fd.fechar();
   if (!ok || ::rename(tmp.c_str(), caminho.c_str()) != 0) {
-    std::string e = std::strerror(errno);
+    std::string e = base::textoErrno(errno);
     ::unlink(tmp.c_str());
     return base::falha("write " + caminho + ": " + e);
   }
@@ -108,7 +109,7 @@ base::Resultado<Configuracao> prepararConfiguracao(const std::string& caminho) {
       if (p != pasta.size() && pasta[p] != '/') continue;
       std::string parte = pasta.substr(0, p);
       if (::mkdir(parte.c_str(), 0700) != 0 && errno != EEXIST)
-        return base::falha("mkdir " + parte + ": " + std::strerror(errno));
+        return base::falha("mkdir " + parte + ": " + base::textoErrno(errno));
     }
   }
   bool existe = false;

@@ -9,8 +9,9 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cstring>
 #include <thread>
+
+#include "base/errno.hpp"
 
 extern char** environ;
 
@@ -58,33 +59,26 @@ struct flock regiaoInteira(short tipo) {
 }  // namespace
 
 base::Resultado<Trava> Trava::tomar(const std::string& caminho) {
-  int fd = ::open(caminho.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return base::falha("open " + caminho + ": " + std::strerror(errno));
+  base::Descritor fd(::open(caminho.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (!fd.valido()) return base::falha("open " + caminho + ": " + base::textoErrno(errno));
   struct flock l = regiaoInteira(F_WRLCK);
-  if (::fcntl(fd, F_SETLK, &l) != 0) {
+  if (::fcntl(fd.get(), F_SETLK, &l) != 0) {
     int e = errno;
-    ::close(fd);
     if (e == EACCES || e == EAGAIN) return base::falha(textoJaRodando);
-    return base::falha("fcntl " + caminho + ": " + std::strerror(e));
+    return base::falha("fcntl " + caminho + ": " + base::textoErrno(e));
   }
   // The pid is written for people and scripts; the lock, not this text, says whether we run.
   std::string pid = std::to_string(::getpid()) + "\n";
-  if (::ftruncate(fd, 0) == 0) (void)!::pwrite(fd, pid.data(), pid.size(), 0);
-  return Trava(fd);
+  if (::ftruncate(fd.get(), 0) == 0) (void)!::pwrite(fd.get(), pid.data(), pid.size(), 0);
+  return Trava(std::move(fd));
 }
 
 int rodando(const std::string& caminho) {
-  int fd = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
+  base::Descritor fd(::open(caminho.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valido()) return 0;
   struct flock l = regiaoInteira(F_WRLCK);
-  int pid = 0;
-  if (::fcntl(fd, F_GETLK, &l) == 0 && l.l_type != F_UNLCK) pid = l.l_pid;
-  ::close(fd);
-  return pid;
-}
-
-Trava::~Trava() {
-  if (fd_ >= 0) ::close(fd_);
+  if (::fcntl(fd.get(), F_GETLK, &l) == 0 && l.l_type != F_UNLCK) return l.l_pid;
+  return 0;
 }
 
 base::Vazio instalar(const std::string& pasta, const std::vector<std::string>& argumentos) {
@@ -93,7 +87,7 @@ base::Vazio instalar(const std::string& pasta, const std::vector<std::string>& a
 
   char exe[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return base::falha(std::string("readlink /proc/self/exe: ") + std::strerror(errno));
+  if (n <= 0) return base::falha(std::string("readlink /proc/self/exe: ") + base::textoErrno(errno));
   exe[n] = '\0';
 
   std::vector<std::string> args{"agente"};
@@ -112,7 +106,7 @@ base::Vazio instalar(const std::string& pasta, const std::vector<std::string>& a
 
   pid_t pid = 0;
   int rc = ::posix_spawn(&pid, exe, acoes.get(), atributos.get(), argv.data(), environ);
-  if (rc != 0) return base::falha(std::string("posix_spawn ") + exe + ": " + std::strerror(rc));
+  if (rc != 0) return base::falha(std::string("posix_spawn ") + exe + ": " + base::textoErrno(rc));
 
   // Done once the child holds the lock, so that a second call right after us sees it running.
   auto limite = std::chrono::steady_clock::now() + esperaPartida;

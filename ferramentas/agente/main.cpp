@@ -1,10 +1,12 @@
 // agente: the far end of every session; draws a synthetic desktop and logs the input it gets.
 #include <cstdio>
 #include <string>
+#include <vector>
 
-#include "../comum/bandeiras.hpp"
+#include "../comum/linha.hpp"
 #include "../comum/sinais.hpp"
 #include "agente.hpp"
+#include "base/flags.hpp"
 #include "base/log.hpp"
 #include "configuracao.hpp"
 #include "instalar.hpp"
@@ -12,24 +14,27 @@
 int main(int argc, char** argv) {
   ferramentas::bloquearSinais();
   agente::Opcoes o;
-  std::string registro;
-  bool instalar = false, silencioso = false;
-  ferramentas::Bandeiras b("agente");
-  b.texto("servidor", &o.servidor, "servidor host:porta (vazio: o do agente.json, senão o padrão)");
-  b.inteiro("largura", &o.largura, "largura da tela em pixels");
-  b.inteiro("altura", &o.altura, "altura da tela em pixels");
-  b.inteiro("qps", &o.qps, "quadros por segundo");
-  b.inteiro("qualidade", &o.qualidade, "qualidade JPEG (1 a 100)");
-  b.texto("registro", &registro, "arquivo onde cada evento de entrada recebido vira uma linha JSON");
-  b.logico("instalar", &instalar, "cria a configuração e inicia o agente em segundo plano");
-  b.logico("silencioso", &silencioso, "com -instalar: nada na saída");
-  b.analisar(argc, argv);
-  if (o.largura < 16 || o.altura < 16 || o.largura > 8192 || o.altura > 8192 || o.qps < 1 || o.qps > 1000 ||
-      o.qualidade < 1 || o.qualidade > 100) {
-    std::fprintf(stderr, "valor fora do intervalo\n");
-    b.uso();
-    return 2;
-  }
+  base::Opcoes b("agente");
+  const auto& servidor =
+      b.texto("servidor", o.servidor, "servidor host:porta (vazio: o do agente.json, senão o padrão)");
+  const auto& largura = b.inteiro("largura", o.largura, "largura da tela em pixels");
+  const auto& altura = b.inteiro("altura", o.altura, "altura da tela em pixels");
+  const auto& qps = b.inteiro("qps", o.qps, "quadros por segundo");
+  const auto& qualidade = b.inteiro("qualidade", o.qualidade, "qualidade JPEG (1 a 100)");
+  const auto& registro =
+      b.texto("registro", "", "arquivo onde cada evento de entrada recebido vira uma linha JSON");
+  const auto& instalar = b.booleano("instalar", false, "cria a configuração e inicia o agente em segundo plano");
+  const auto& silencioso = b.booleano("silencioso", false, "com -instalar: nada na saída");
+  base::Opcoes::Analise analise;
+  if (auto saida = ferramentas::lerLinha(b, argc, argv, analise)) return *saida;
+  if (largura < 16 || altura < 16 || largura > 8192 || altura > 8192 || qps < 1 || qps > 1000 || qualidade < 1 ||
+      qualidade > 100)
+    return ferramentas::linhaMalFormada(b, "valor fora do intervalo");
+  o.servidor = servidor;
+  o.largura = largura;
+  o.altura = altura;
+  o.qps = qps;
+  o.qualidade = qualidade;
 
   const std::string pasta = agente::pastaDoPrograma();
   if (pasta.empty()) {
@@ -44,15 +49,12 @@ int main(int argc, char** argv) {
   }
 
   if (instalar) {
-    // The detached agent gets the same options, less the two that brought us here.
+    // The detached agent gets the same options as they were written, less the two that brought
+    // us here.
     std::vector<std::string> repassar;
-    for (int i = 1; i < argc; ++i) {
-      std::string a = argv[i];
-      std::string nome = a.substr(a.find_first_not_of('-'));
-      nome = nome.substr(0, nome.find('='));
-      if (nome == "instalar" || nome == "silencioso") continue;
-      repassar.push_back(a);
-    }
+    for (const auto& dada : analise.dadas)
+      if (dada.nome != "instalar" && dada.nome != "silencioso")
+        repassar.insert(repassar.end(), dada.argumentos.begin(), dada.argumentos.end());
     auto r = agente::instalar(pasta, repassar);
     if (!r) {
       std::fprintf(stderr, "%s\n", r.error().texto.c_str());

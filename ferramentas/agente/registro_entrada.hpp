@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/descritor.hpp"
 #include "base/erro.hpp"
 
 namespace agente {
@@ -12,7 +13,6 @@ namespace agente {
 class RegistroEntrada {
  public:
   RegistroEntrada() = default;  // no file: events are only shown on the screen
-  ~RegistroEntrada();
   RegistroEntrada(const RegistroEntrada&) = delete;
   RegistroEntrada& operator=(const RegistroEntrada&) = delete;
 
@@ -23,7 +23,7 @@ class RegistroEntrada {
  private:
   void linha(const std::string& json);
   std::mutex mu_;
-  int fd_ = -1;
+  base::Descritor fd_;
 };
 
 }  // namespace agente

@@ -24,10 +24,10 @@ std::string aleatorioHex(std::size_t bytes) {
 
 std::string hashToken(const std::string& token) { return seguranca::Impressao(base::visao(token)); }
 
+// The login is hashed as text, so only its one spelling, lower-case hex, may stand for it.
 bool hexMinusculo(const std::string& s) {
-  for (char c : s)
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  return true;
+  auto b = seguranca::deHex(s);
+  return b && seguranca::hex(*b) == s;
 }
 
 }  // namespace

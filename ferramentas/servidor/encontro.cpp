@@ -1,5 +1,6 @@
 #include "encontro.hpp"
 
+#include "../comum/tarefa.hpp"
 #include "base/log.hpp"
 
 namespace servidor {
@@ -47,7 +48,9 @@ base::Vazio Encontro::iniciar(std::uint16_t porta) {
   auto s = rede::SocketUDP::abrir(porta);
   if (!s) return base::falha(s.error());
   socket_ = std::move(*s);
-  t_ = std::thread([this] { laco(); });
+  auto t = ferramentas::iniciarThread([this] { return std::thread([this] { laco(); }); });
+  if (!t) return base::falha(t.error());
+  t_ = std::move(*t);
   return {};
 }
 

@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "../comum/bandeiras.hpp"
+#include "../comum/linha.hpp"
 #include "../comum/sinais.hpp"
 #include "arquivos.hpp"
 #include "banco.hpp"
+#include "base/endereco.hpp"
+#include "base/flags.hpp"
 #include "base/log.hpp"
 #include "identidade.hpp"
 #include "servidor.hpp"
@@ -27,32 +29,20 @@ std::string pastaPadrao() {
 int main(int argc, char** argv) {
   ferramentas::bloquearSinais();
   ::umask(077);  // the database and its journal hold account verifiers: owner only
-  int porta = 7070;
-  std::string host;
-  std::string dados = pastaPadrao();
-  std::string site = "https://tavelquimora.example";
-  std::chrono::nanoseconds validade = std::chrono::hours(720);
-  std::chrono::nanoseconds espera = std::chrono::seconds(30);
-  bool tokenVazio = false;
-  int maxConexoes = 512;
-  std::string copia;
-
-  ferramentas::Bandeiras b("servidor");
-  b.inteiro("porta", &porta, "porta TCP (TLS) e UDP (encontro)");
-  b.texto("host", &host, "endereço local a ouvir no TCP (vazio: todos)");
-  b.texto("dados", &dados, "pasta do certificado, da chave e do banco de contas");
-  b.texto("site", &site, "endereço do site devolvido nas respostas de conta");
-  b.duracao("validade", &validade, "validade dos tokens de conta");
-  b.duracao("espera", &espera, "limite de cada espera na abertura de uma conexão");
-  b.logico("token-vazio", &tokenVazio, "responde ao olá do visualizador com token vazio");
-  b.inteiro("max-conexoes", &maxConexoes, "conexões simultâneas aceitas");
-  b.texto("copia-revezamento", &copia, "grava neste arquivo os bytes revezados (para testes)");
-  b.analisar(argc, argv);
-  if (porta < 0 || porta > 65535 || maxConexoes < 1 || validade.count() <= 0 || espera.count() <= 0) {
-    std::fprintf(stderr, "valor fora do intervalo\n");
-    b.uso();
-    return 2;
-  }
+  base::Opcoes b("servidor");
+  const auto& porta = b.inteiro("porta", 7070, "porta TCP (TLS) e UDP (encontro)");
+  const auto& host = b.texto("host", "", "endereço local a ouvir no TCP (vazio: todos)");
+  const auto& dados = b.texto("dados", pastaPadrao(), "pasta do certificado, da chave e do banco de contas");
+  const auto& site = b.texto("site", "https://tavelquimora.example", "endereço do site devolvido nas respostas de conta");
+  const auto& validade = b.duracao("validade", std::chrono::hours(720), "validade dos tokens de conta");
+  const auto& espera = b.duracao("espera", std::chrono::seconds(30), "limite de cada espera na abertura de uma conexão");
+  const auto& tokenVazio = b.booleano("token-vazio", false, "responde ao olá do visualizador com token vazio");
+  const auto& maxConexoes = b.inteiro("max-conexoes", 512, "conexões simultâneas aceitas");
+  const auto& copia = b.texto("copia-revezamento", "", "grava neste arquivo os bytes revezados (para testes)");
+  base::Opcoes::Analise analise;
+  if (auto saida = ferramentas::lerLinha(b, argc, argv, analise)) return *saida;
+  if (porta < 0 || porta > 65535 || maxConexoes < 1 || validade.count() <= 0 || espera.count() <= 0)
+    return ferramentas::linhaMalFormada(b, "valor fora do intervalo");
 
   if (auto r = servidor::criarPasta(dados); !r) {
     base::registrar(r.error().texto);
@@ -70,8 +60,7 @@ int main(int argc, char** argv) {
   }
 
   servidor::Opcoes o;
-  o.endereco = (host.empty() ? std::string("0.0.0.0") : (host.find(':') != std::string::npos ? "[" + host + "]" : host)) +
-               ":" + std::to_string(porta);
+  o.endereco = base::juntarHostPorta(host.empty() ? "0.0.0.0" : host, std::to_string(porta));
   o.site = site;
   o.validade = std::chrono::duration_cast<std::chrono::seconds>(validade);
   if (o.validade.count() < 1) o.validade = std::chrono::seconds(1);

@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <array>
+#include <cerrno>
 
+#include "../comum/tarefa.hpp"
+#include "base/errno.hpp"
 #include "base/json.hpp"
 #include "base/log.hpp"
 #include "protocolo/mensagens.hpp"
@@ -27,19 +29,6 @@ constexpr std::size_t blocoRevezamento = 64 * 1024;
 constexpr std::size_t maxCopia = 64 * 1024 * 1024;
 
 rede::Instante daquiA(std::chrono::milliseconds d) { return rede::Relogio::now() + d; }
-
-base::Resultado<protocolo::Mensagem> lerLimitado(rede::Fluxo& f, std::uint32_t maximo) {
-  std::array<std::uint8_t, 5> cab{};
-  if (auto r = rede::lerCompleto(f, cab); !r) return base::falha(r.error());
-  std::uint32_t n = (std::uint32_t(cab[1]) << 24) | (std::uint32_t(cab[2]) << 16) | (std::uint32_t(cab[3]) << 8) |
-                    std::uint32_t(cab[4]);
-  if (n > maximo) return base::falha("mensagem grande demais");
-  protocolo::Mensagem m{cab[0], base::Bytes(n)};
-  if (n)
-    if (auto r = rede::lerCompleto(f, m.dados); !r)
-      return base::falha(r.error().e(base::TipoErro::Fim) ? base::Erro::fimInesperado() : r.error());
-  return m;
-}
 
 void erroPara(rede::Fluxo& f, const std::string& texto) { (void)Escrever(f, protocolo::TipoErro, base::visao(texto)); }
 
@@ -66,10 +55,7 @@ Servidor::Servidor(Opcoes o, rede::IdentidadeTLS identidade, Banco& banco)
       contas_(banco, o_.site, o_.validade, [this](const std::string& id) { return online(id); }),
       encontro_([this](const std::string& t) { return sessaoViva(t); }) {}
 
-Servidor::~Servidor() {
-  parar();
-  if (copiaFd_ >= 0) ::close(copiaFd_);
-}
+Servidor::~Servidor() { parar(); }
 
 base::Vazio Servidor::iniciar() {
   auto o = rede::ouvir(o_.endereco);
@@ -77,8 +63,8 @@ base::Vazio Servidor::iniciar() {
   ouvinte_ = std::move(*o);
   if (auto r = encontro_.iniciar(ouvinte_->porta()); !r) return base::falha(r.error());
   if (!o_.copiaRevezamento.empty()) {
-    copiaFd_ = ::open(o_.copiaRevezamento.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (copiaFd_ < 0) return base::falha("open " + o_.copiaRevezamento + ": não consegui criar");
+    copia_ = base::Descritor(::open(o_.copiaRevezamento.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (!copia_.valido()) return base::falha("open " + o_.copiaRevezamento + ": " + base::textoErrno(errno));
   }
   base::registrar("ouvindo em " + ouvinte_->endereco() + " (TCP e UDP)");
   return {};
@@ -133,7 +119,14 @@ void Servidor::rodar() {
     }
     auto n = ++contador;
     abertas_[n] = c->get();
-    threads_[n] = std::thread(&Servidor::atender, this, n, std::move(*c));
+    // A thread that does not start takes the connection down with it, closed.
+    auto tarefa = ferramentas::iniciarThread([&] { return std::thread(&Servidor::atender, this, n, std::move(*c)); });
+    if (!tarefa) {
+      abertas_.erase(n);
+      base::registrar("conexão recusada: " + tarefa.error().texto);
+      continue;
+    }
+    threads_[n] = std::move(*tarefa);
   }
   {
     std::lock_guard t(muConexoes_);
@@ -161,9 +154,9 @@ void Servidor::atender(std::uint64_t n, rede::FluxoPtr tcp) {
   FluxoPtrC f;
   if (tls) {
     f = FluxoPtrC(std::move(*tls));
-    auto m = lerLimitado(*f, maxQuadroInicial);
+    auto m = protocolo::Ler(*f, maxQuadroInicial);
     if (!m) {
-      if (m.error().texto == "mensagem grande demais") erroPara(*f, m.error().texto);
+      if (m.error().e(base::TipoErro::GrandeDemais)) erroPara(*f, m.error().texto);
     } else {
       switch (m->tipo) {
         case protocolo::TipoOlaAgente: controle(f, std::move(m->dados)); break;
@@ -233,7 +226,7 @@ void Servidor::controle(FluxoPtrC f, base::Bytes ola) {
   (void)f->definirPrazoEscrita(rede::semPrazo);
   for (;;) {
     (void)f->definirPrazoLeitura(rede::Relogio::now() + silencioControle);
-    auto m = lerLimitado(*f, maxQuadroInicial);
+    auto m = protocolo::Ler(*f, maxQuadroInicial);
     if (!m) break;
     if (m->tipo == protocolo::TipoPing) {
       std::lock_guard t(novo->muEscrita);
@@ -288,7 +281,7 @@ void Servidor::visualizador(FluxoPtrC f, base::Bytes ola) {
   std::uint8_t decisao = 0;
   if (!o_.tokenVazio) {
     (void)f->definirPrazo(daquiA(o_.espera));
-    auto m = lerLimitado(*f, maxQuadroInicial);
+    auto m = protocolo::Ler(*f, maxQuadroInicial);
     if (!m) return;
     if (m->tipo != protocolo::TipoCaminho || m->dados.size() != 1 || m->dados[0] > 1)
       return erroPara(*f, "decisão de caminho inválida");
@@ -364,10 +357,10 @@ void Servidor::copiar(rede::Fluxo& de, rede::Fluxo& para, bool gravar) {
   for (;;) {
     auto n = de.ler(buf);
     if (!n || *n == 0) return;
-    if (gravar && copiaFd_ >= 0) {
+    if (gravar && copia_.valido()) {
       std::lock_guard t(muCopia_);
       if (copiados < maxCopia) {
-        (void)!::write(copiaFd_, buf.data(), *n);
+        (void)!::write(copia_.get(), buf.data(), *n);
         copiados += *n;
       }
     }

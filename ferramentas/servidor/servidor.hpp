@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "banco.hpp"
+#include "base/descritor.hpp"
 #include "contas.hpp"
 #include "encontro.hpp"
 #include "rede/tcp.hpp"
@@ -87,7 +88,7 @@ class Servidor {
   std::map<std::string, std::shared_ptr<Sessao>> sessoes_;  // by token text
 
   std::mutex muCopia_;
-  int copiaFd_ = -1;
+  base::Descritor copia_;
 };
 
 }  // namespace servidor

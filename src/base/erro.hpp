@@ -14,6 +14,7 @@ enum class TipoErro {
   FimInesperado,  // "unexpected EOF": the stream ended in the middle of a unit
   Prazo,          // "i/o timeout": a deadline passed
   Fechado,        // "use of closed network connection"
+  GrandeDemais,   // "mensagem grande demais": a frame longer than the reader takes
 };
 
 struct Erro {
@@ -31,6 +32,7 @@ struct Erro {
   static Erro fimInesperado() { return {TipoErro::FimInesperado, "unexpected EOF"}; }
   static Erro prazo() { return {TipoErro::Prazo, "i/o timeout"}; }
   static Erro fechado() { return {TipoErro::Fechado, "use of closed network connection"}; }
+  static Erro grandeDemais() { return {TipoErro::GrandeDemais, "mensagem grande demais"}; }
 };
 
 template <class T>

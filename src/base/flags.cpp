@@ -1,66 +1,20 @@
 #include "base/flags.hpp"
 
 #include <cstdio>
+#include <type_traits>
+
+#include "base/duracao.hpp"
+#include "base/unicode.hpp"
 
 namespace base {
-namespace {
-
-// Length of the valid UTF-8 sequence at s[i], or 0 when the bytes there are not one.
-std::size_t sequenciaUtf8(std::string_view s, std::size_t i) {
-  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = b(i);
-  std::size_t n;
-  char32_t cp;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-    cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    cp = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    cp = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b(i + k) & 0x3F);
-  }
-  // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-  if ((n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || cp > 0x10FFFF ||
-      (cp >= 0xD800 && cp <= 0xDFFF))
-    return 0;
-  return n;
-}
-
-}  // namespace
-
-bool lerBooleano(std::string_view s, bool& valor) {
-  static constexpr std::string_view verdadeiros[] = {"1", "t", "T", "TRUE", "true", "True"};
-  static constexpr std::string_view falsos[] = {"0", "f", "F", "FALSE", "false", "False"};
-  for (auto v : verdadeiros) {
-    if (s == v) {
-      valor = true;
-      return true;
-    }
-  }
-  for (auto f : falsos) {
-    if (s == f) {
-      valor = false;
-      return true;
-    }
-  }
-  return false;
-}
 
 std::string citar(std::string_view s) {
   std::string r = "\"";
   for (std::size_t i = 0; i < s.size();) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (c >= 0x80) {
-      if (std::size_t n = sequenciaUtf8(s, i)) {
+      // A valid sequence is kept as it is; an invalid byte is one of width one.
+      if (std::size_t n = lerCodigo(s.substr(i)).largura; n > 1) {
         r.append(s.substr(i, n));
         i += n;
         continue;
@@ -98,28 +52,35 @@ Opcoes::Opcao* Opcoes::achar(std::string_view nome) {
   return nullptr;
 }
 
-std::string& Opcoes::texto(std::string nome, std::string padrao, std::string ajuda) {
-  if (auto* o = achar(nome); o && std::holds_alternative<std::string>(o->valor))
-    return std::get<std::string>(o->valor);
+template <class T>
+T& Opcoes::declarar(std::string nome, T padrao, std::string ajuda, std::string padraoTexto) {
+  if (auto* o = achar(nome); o && std::holds_alternative<T>(o->valor)) return std::get<T>(o->valor);
   auto o = std::make_unique<Opcao>();
   o->nome = std::move(nome);
   o->ajuda = std::move(ajuda);
-  o->padraoTexto = padrao.empty() ? std::string() : citar(padrao);
+  o->padraoTexto = std::move(padraoTexto);
   o->valor = std::move(padrao);
   opcoes_.push_back(std::move(o));
-  return std::get<std::string>(opcoes_.back()->valor);
+  return std::get<T>(opcoes_.back()->valor);
+}
+
+// Go leaves a zero default out of the listing: "", false, 0, 0s.
+std::string& Opcoes::texto(std::string nome, std::string padrao, std::string ajuda) {
+  std::string nota = padrao.empty() ? std::string() : citar(padrao);
+  return declarar(std::move(nome), std::move(padrao), std::move(ajuda), std::move(nota));
 }
 
 bool& Opcoes::booleano(std::string nome, bool padrao, std::string ajuda) {
-  if (auto* o = achar(nome); o && std::holds_alternative<bool>(o->valor))
-    return std::get<bool>(o->valor);
-  auto o = std::make_unique<Opcao>();
-  o->nome = std::move(nome);
-  o->ajuda = std::move(ajuda);
-  o->padraoTexto = padrao ? "true" : "";
-  o->valor = padrao;
-  opcoes_.push_back(std::move(o));
-  return std::get<bool>(opcoes_.back()->valor);
+  return declarar(std::move(nome), padrao, std::move(ajuda), padrao ? "true" : "");
+}
+
+int& Opcoes::inteiro(std::string nome, int padrao, std::string ajuda) {
+  return declarar(std::move(nome), padrao, std::move(ajuda), padrao ? std::to_string(padrao) : "");
+}
+
+std::chrono::nanoseconds& Opcoes::duracao(std::string nome, std::chrono::nanoseconds padrao, std::string ajuda) {
+  std::string nota = padrao.count() ? textoDuracao(padrao) : std::string();
+  return declarar(std::move(nome), padrao, std::move(ajuda), std::move(nota));
 }
 
 Opcoes::Analise Opcoes::analisar(std::span<const std::string> argumentos) {
@@ -137,6 +98,7 @@ Opcoes::Analise Opcoes::analisar(std::span<const std::string> argumentos) {
     if (s[1] == '-') {
       tracos = 2;
       if (s.size() == 2) {  // "--" ends the options and is consumed
+        a.separador = true;
         ++i;
         break;
       }
@@ -144,7 +106,7 @@ Opcoes::Analise Opcoes::analisar(std::span<const std::string> argumentos) {
     std::string_view nome = s.substr(tracos);
     if (nome.empty() || nome[0] == '-' || nome[0] == '=')
       return erro("bad flag syntax: " + std::string(s));
-    ++i;
+    const std::size_t inicio = i++;
 
     bool temValor = false;
     std::string_view valor;
@@ -176,8 +138,31 @@ Opcoes::Analise Opcoes::analisar(std::span<const std::string> argumentos) {
         if (i == argumentos.size()) return erro("flag needs an argument: -" + std::string(nome));
         valor = argumentos[i++];
       }
-      std::get<std::string>(o->valor) = std::string(valor);
+      // Go names the cause after the value: "parse error" or "value out of range".
+      std::string causa;
+      std::visit(
+          [&](auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::string>) {
+              v = std::string(valor);
+            } else if constexpr (std::is_same_v<T, int>) {
+              if (auto n = lerInteiro(valor))
+                v = *n;
+              else
+                causa = n.error().texto;
+            } else if constexpr (std::is_same_v<T, std::chrono::nanoseconds>) {
+              if (auto d = lerDuracao(valor))
+                v = *d;
+              else
+                causa = "parse error";
+            }
+          },
+          o->valor);
+      if (!causa.empty())
+        return erro("invalid value " + citar(valor) + " for flag -" + std::string(nome) + ": " + causa);
     }
+    a.dadas.push_back({o->nome, std::vector<std::string>(argumentos.begin() + static_cast<std::ptrdiff_t>(inicio),
+                                                         argumentos.begin() + static_cast<std::ptrdiff_t>(i))});
   }
   a.resto.assign(argumentos.begin() + static_cast<std::ptrdiff_t>(i), argumentos.end());
   return a;
@@ -187,7 +172,15 @@ std::string Opcoes::uso() const {
   std::string r = "Usage of " + programa_ + ":\n";
   for (const auto& o : opcoes_) {
     std::string linha = "  -" + o->nome;
-    if (std::holds_alternative<std::string>(o->valor)) linha += " string";
+    linha += std::visit(
+        [](const auto& v) -> std::string_view {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, std::string>) return " string";
+          if constexpr (std::is_same_v<T, int>) return " int";
+          if constexpr (std::is_same_v<T, std::chrono::nanoseconds>) return " duration";
+          return "";  // a switch takes no value
+        },
+        o->valor);
     // A one-letter switch keeps its help on the same line, as Go's listing does.
     linha += linha.size() <= 4 ? "\t" : "\n    \t";
     for (char c : o->ajuda) {

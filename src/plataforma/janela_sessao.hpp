@@ -44,8 +44,6 @@ class JanelaSessao {
   // there is no display to open it on.
   [[nodiscard]] static base::Resultado<std::unique_ptr<JanelaSessao>> abrir(const std::string& titulo, int largura,
                                                                           int altura, EventosSessao eventos);
-  // Whether a window can be opened at all (a display is there); opens the connection to it.
-  static bool disponivel();
   virtual ~JanelaSessao() = default;
 
   virtual JanelaNativa* nativa() = 0;

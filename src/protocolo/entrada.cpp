@@ -28,13 +28,13 @@ base::Bytes Tecla(std::uint16_t vk, std::uint8_t flags) {
   return b;
 }
 
-bool LerQuadro(base::Visao dados, QuadroTela& q) {
+base::Vazio LerQuadro(base::Visao dados, QuadroTela& q) {
   q = QuadroTela{};
-  if (dados.size() < 4) return false;
+  if (dados.size() < 4) return base::falha("quadro de tela curto demais");
   q.largura = le16(dados, 0);
   q.altura = le16(dados, 2);
   q.jpeg = dados.subspan(4);
-  return true;
+  return {};
 }
 
 }  // namespace protocolo

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "base/bytes.hpp"
+#include "base/erro.hpp"
 
 namespace protocolo {
 
@@ -16,7 +17,7 @@ struct QuadroTela {
   std::uint16_t altura = 0;
   base::Visao jpeg;  // view into the payload given to LerQuadro
 };
-// Width (2), height (2), JPEG; ok is false under 4 bytes.
-bool LerQuadro(base::Visao dados, QuadroTela& q);
+// Width (2), height (2), JPEG; under 4 bytes "quadro de tela curto demais".
+base::Vazio LerQuadro(base::Visao dados, QuadroTela& q);
 
 }  // namespace protocolo

@@ -27,14 +27,14 @@ base::Vazio Escrever(rede::Fluxo& f, std::uint8_t tipo, base::Visao dados) {
   return {};
 }
 
-base::Resultado<Mensagem> Ler(rede::Fluxo& f) {
+base::Resultado<Mensagem> Ler(rede::Fluxo& f, std::uint32_t maximo) {
   std::array<std::uint8_t, tamanhoCabecalho> cab{};
   auto r = rede::lerCompleto(f, cab);
   if (!r) return base::falha(r.error());
   std::uint32_t n = (std::uint32_t{cab[1]} << 24) | (std::uint32_t{cab[2]} << 16) | (std::uint32_t{cab[3]} << 8) |
                     std::uint32_t{cab[4]};
   // Checked before allocating: the length comes from the peer.
-  if (n > TamanhoMaximo) return base::falha("mensagem grande demais");
+  if (n > std::min(maximo, TamanhoMaximo)) return base::falha(base::Erro::grandeDemais());
   Mensagem m;
   m.tipo = cab[0];
   m.dados.resize(n);

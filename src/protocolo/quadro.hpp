@@ -18,9 +18,9 @@ struct Mensagem {
 
 // The whole frame in one buffer, handed to the stream in one write.
 base::Vazio Escrever(rede::Fluxo& f, std::uint8_t tipo, base::Visao dados);
-// One frame. Over TamanhoMaximo: "mensagem grande demais", nothing allocated or read further.
-// A stream ending or failing midway: the stream's own error.
-base::Resultado<Mensagem> Ler(rede::Fluxo& f);
+// One frame. A payload over `maximo` (at most TamanhoMaximo): Erro::grandeDemais(), nothing
+// allocated or read further. A stream ending or failing midway: the stream's own error.
+base::Resultado<Mensagem> Ler(rede::Fluxo& f, std::uint32_t maximo = TamanhoMaximo);
 // One frame of type `tipo`: TipoErro becomes an error with the payload's text;
 // another type "resposta inesperada %d".
 base::Resultado<base::Bytes> esperar(rede::Fluxo& f, std::uint8_t tipo);

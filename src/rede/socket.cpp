@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "rede/errno.hpp"
+#include "base/descritor.hpp"
+#include "base/endereco.hpp"
+#include "base/errno.hpp"
 
 namespace rede::interno {
 
@@ -22,12 +24,12 @@ std::string textoEndereco(const void* p, unsigned tamanho) {
   if (sa->sa_family == AF_INET && tamanho >= sizeof(sockaddr_in)) {
     const auto* s4 = static_cast<const sockaddr_in*>(p);
     inet_ntop(AF_INET, &s4->sin_addr, ip, sizeof ip);
-    return std::string(ip) + ":" + std::to_string(ntohs(s4->sin_port));
+    return base::juntarHostPorta(ip, std::to_string(ntohs(s4->sin_port)));
   }
   if (sa->sa_family == AF_INET6 && tamanho >= sizeof(sockaddr_in6)) {
     const auto* s6 = static_cast<const sockaddr_in6*>(p);
     inet_ntop(AF_INET6, &s6->sin6_addr, ip, sizeof ip);
-    return "[" + std::string(ip) + "]:" + std::to_string(ntohs(s6->sin6_port));
+    return base::juntarHostPorta(ip, std::to_string(ntohs(s6->sin6_port)));
   }
   return {};
 }
@@ -65,15 +67,8 @@ class FluxoSocket final : public Fluxo {
         rede_(std::move(rede)),
         local_(enderecoDe(fd, false)),
         remoto_(enderecoDe(fd, true)) {
-    int fl = fcntl(fd_, F_GETFL);
-    if (fl >= 0) fcntl(fd_, F_SETFL, fl | O_NONBLOCK);
-  }
-  ~FluxoSocket() override {
-    // The descriptors live as long as the object, so a thread still polling after fechar()
-    // never meets a number the system has handed to someone else.
-    ::close(fd_);
-    if (evLer_ >= 0) ::close(evLer_);
-    if (evEscrever_ >= 0) ::close(evEscrever_);
+    int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0) fcntl(fd, F_SETFL, fl | O_NONBLOCK);
   }
 
   base::Resultado<std::size_t> ler(std::span<std::uint8_t> destino) override {
@@ -82,7 +77,7 @@ class FluxoSocket final : public Fluxo {
       if (fechado_.load()) return base::falha(base::Erro::fechado());
       Instante prazo = lerPrazo(prazoLer_);
       if (prazo != semPrazo && Relogio::now() >= prazo) return base::falha(erroPrazo("read"));
-      ssize_t n = ::recv(fd_, destino.data(), destino.size(), MSG_DONTWAIT);
+      ssize_t n = ::recv(fd_.get(), destino.data(), destino.size(), MSG_DONTWAIT);
       if (n > 0) return static_cast<std::size_t>(n);
       if (n == 0) {
         if (fechado_.load()) return base::falha(base::Erro::fechado());
@@ -91,7 +86,7 @@ class FluxoSocket final : public Fluxo {
       int e = errno;
       if (e == EINTR) continue;
       if (e == EAGAIN || e == EWOULDBLOCK) {
-        aguardar(POLLIN, evLer_, prazo);
+        aguardar(POLLIN, evLer_.get(), prazo);
         continue;
       }
       if (fechado_.load()) return base::falha(base::Erro::fechado());
@@ -105,7 +100,7 @@ class FluxoSocket final : public Fluxo {
       if (fechado_.load()) return base::falha(base::Erro::fechado());
       Instante prazo = lerPrazo(prazoEscrever_);
       if (prazo != semPrazo && Relogio::now() >= prazo) return base::falha(erroPrazo("write"));
-      ssize_t n = ::send(fd_, dados.data() + total, dados.size() - total, MSG_DONTWAIT | MSG_NOSIGNAL);
+      ssize_t n = ::send(fd_.get(), dados.data() + total, dados.size() - total, MSG_DONTWAIT | MSG_NOSIGNAL);
       if (n >= 0) {
         total += static_cast<std::size_t>(n);
         continue;
@@ -113,7 +108,7 @@ class FluxoSocket final : public Fluxo {
       int e = errno;
       if (e == EINTR) continue;
       if (e == EAGAIN || e == EWOULDBLOCK) {
-        aguardar(POLLOUT, evEscrever_, prazo);
+        aguardar(POLLOUT, evEscrever_.get(), prazo);
         continue;
       }
       if (fechado_.load()) return base::falha(base::Erro::fechado());
@@ -126,27 +121,27 @@ class FluxoSocket final : public Fluxo {
     if (fechado_.exchange(true)) return {};
     // shutdown wakes a thread blocked in poll on the socket and tells the peer; the eventfds
     // cover a thread that is between its check of the flag and its poll.
-    ::shutdown(fd_, SHUT_RDWR);
-    sinalizar(evLer_);
-    sinalizar(evEscrever_);
+    ::shutdown(fd_.get(), SHUT_RDWR);
+    sinalizar(evLer_.get());
+    sinalizar(evEscrever_.get());
     return {};
   }
 
   base::Vazio definirPrazo(Instante t) override {
     guardar(prazoLer_, t);
     guardar(prazoEscrever_, t);
-    sinalizar(evLer_);
-    sinalizar(evEscrever_);
+    sinalizar(evLer_.get());
+    sinalizar(evEscrever_.get());
     return {};
   }
   base::Vazio definirPrazoLeitura(Instante t) override {
     guardar(prazoLer_, t);
-    sinalizar(evLer_);
+    sinalizar(evLer_.get());
     return {};
   }
   base::Vazio definirPrazoEscrita(Instante t) override {
     guardar(prazoEscrever_, t);
-    sinalizar(evEscrever_);
+    sinalizar(evEscrever_.get());
     return {};
   }
   std::string enderecoLocal() const override { return local_; }
@@ -160,7 +155,7 @@ class FluxoSocket final : public Fluxo {
   // Waits until the socket is ready, the deadline passes, or someone moves the deadline or
   // closes the stream (the eventfd); the caller's loop then looks again.
   void aguardar(short evento, int ev, Instante prazo) {
-    pollfd pf[2] = {{fd_, evento, 0}, {ev, POLLIN, 0}};
+    pollfd pf[2] = {{fd_.get(), evento, 0}, {ev, POLLIN, 0}};
     int r = ::poll(pf, ev >= 0 ? 2 : 1, msAte(prazo));
     if (r > 0 && ev >= 0 && (pf[1].revents & POLLIN)) {
       std::uint64_t v;
@@ -172,12 +167,14 @@ class FluxoSocket final : public Fluxo {
     return {base::TipoErro::Prazo, std::string(op) + " " + rede_ + " " + local_ + "->" + remoto_ + ": i/o timeout"};
   }
   base::Erro erroOp(const char* op, int e) const {
-    return base::Erro(std::string(op) + " " + rede_ + " " + local_ + "->" + remoto_ + ": " + textoErrno(e));
+    return base::Erro(std::string(op) + " " + rede_ + " " + local_ + "->" + remoto_ + ": " + base::textoErrno(e));
   }
 
-  int fd_;
-  int evLer_;
-  int evEscrever_;
+  // The descriptors live as long as the object, so a thread still polling after fechar() never
+  // meets a number the system has handed to someone else.
+  base::Descritor fd_;
+  base::Descritor evLer_;
+  base::Descritor evEscrever_;
   std::string rede_;
   std::string local_;
   std::string remoto_;

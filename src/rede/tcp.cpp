@@ -16,7 +16,9 @@
 #include <optional>
 #include <vector>
 
-#include "rede/errno.hpp"
+#include "base/descritor.hpp"
+#include "base/endereco.hpp"
+#include "base/errno.hpp"
 #include "rede/socket.hpp"
 
 namespace rede {
@@ -39,7 +41,7 @@ base::Erro erroDeResolucao(const std::string& host, const std::string& porta, in
   if (r == EAI_SERVICE) return base::Erro("lookup tcp/" + porta + ": unknown port");
   if (r == EAI_NONAME || r == EAI_NODATA || r == EAI_ADDRFAMILY || r == EAI_FAIL)
     return base::Erro("lookup " + host + ": no such host");
-  if (r == EAI_SYSTEM) return base::Erro("lookup " + host + ": " + interno::textoErrno(errno));
+  if (r == EAI_SYSTEM) return base::Erro("lookup " + host + ": " + base::textoErrno(errno));
   return base::Erro("lookup " + host + ": " + minusculas(gai_strerror(r)));
 }
 
@@ -64,30 +66,15 @@ base::Resultado<ListaEnderecos> resolver(const std::string& host, const std::str
   return ListaEnderecos(res);
 }
 
-class Descritor {
- public:
-  explicit Descritor(int fd = -1) : fd_(fd) {}
-  ~Descritor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descritor(const Descritor&) = delete;
-  Descritor& operator=(const Descritor&) = delete;
-  int get() const { return fd_; }
-  int soltar() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
 // One connection attempt, bounded by `prazo`.
 base::Resultado<FluxoPtr> tentar(const addrinfo* a, Instante prazo) {
   std::string alvo = interno::textoEndereco(a->ai_addr, a->ai_addrlen);
   auto erro = [&](const std::string& causa) { return base::Erro("dial tcp " + alvo + ": " + causa); };
-  Descritor s(::socket(a->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP));
-  if (s.get() < 0) return base::falha(erro("socket: " + interno::textoErrno(errno)));
+  base::Descritor s(::socket(a->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP));
+  if (!s.valido()) return base::falha(erro("socket: " + base::textoErrno(errno)));
   int r = ::connect(s.get(), a->ai_addr, a->ai_addrlen);
   if (r != 0 && errno != EINPROGRESS && errno != EINTR)
-    return base::falha(erro("connect: " + interno::textoErrno(errno)));
+    return base::falha(erro("connect: " + base::textoErrno(errno)));
   if (r != 0) {
     for (;;) {
       pollfd pf{s.get(), POLLOUT, 0};
@@ -103,7 +90,7 @@ base::Resultado<FluxoPtr> tentar(const addrinfo* a, Instante prazo) {
     int soerr = 0;
     socklen_t n = sizeof soerr;
     if (getsockopt(s.get(), SOL_SOCKET, SO_ERROR, &soerr, &n) != 0) soerr = errno;
-    if (soerr != 0) return base::falha(erro("connect: " + interno::textoErrno(soerr)));
+    if (soerr != 0) return base::falha(erro("connect: " + base::textoErrno(soerr)));
   }
   int um = 1;
   setsockopt(s.get(), IPPROTO_TCP, TCP_NODELAY, &um, sizeof um);
@@ -112,17 +99,13 @@ base::Resultado<FluxoPtr> tentar(const addrinfo* a, Instante prazo) {
 
 class OuvinteTCP final : public Ouvinte {
  public:
-  OuvinteTCP(int fd, std::string endereco, std::uint16_t porta)
-      : fd_(fd), ev_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), endereco_(std::move(endereco)), porta_(porta) {}
-  ~OuvinteTCP() override {
-    ::close(fd_);
-    if (ev_ >= 0) ::close(ev_);
-  }
+  OuvinteTCP(base::Descritor fd, std::string endereco, std::uint16_t porta)
+      : fd_(std::move(fd)), ev_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), endereco_(std::move(endereco)), porta_(porta) {}
 
   base::Resultado<FluxoPtr> aceitar() override {
     for (;;) {
       if (fechado_.load()) return base::falha(base::Erro::fechado());
-      int c = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      int c = ::accept4(fd_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (c >= 0) {
         int um = 1;
         setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &um, sizeof um);
@@ -131,12 +114,12 @@ class OuvinteTCP final : public Ouvinte {
       int e = errno;
       if (e == EINTR || e == ECONNABORTED) continue;
       if (e == EAGAIN || e == EWOULDBLOCK) {
-        pollfd pf[2] = {{fd_, POLLIN, 0}, {ev_, POLLIN, 0}};
-        ::poll(pf, ev_ >= 0 ? 2 : 1, -1);
+        pollfd pf[2] = {{fd_.get(), POLLIN, 0}, {ev_.get(), POLLIN, 0}};
+        ::poll(pf, ev_.valido() ? 2 : 1, -1);
         continue;
       }
       if (fechado_.load()) return base::falha(base::Erro::fechado());
-      return base::falha("accept tcp " + endereco_ + ": " + interno::textoErrno(e));
+      return base::falha("accept tcp " + endereco_ + ": " + base::textoErrno(e));
     }
   }
 
@@ -144,17 +127,17 @@ class OuvinteTCP final : public Ouvinte {
     if (fechado_.exchange(true)) return;
     // shutdown stops the listening at once (new dials are refused); the descriptor itself is
     // closed with the object, so an accepting thread never polls a reused number.
-    ::shutdown(fd_, SHUT_RDWR);
+    ::shutdown(fd_.get(), SHUT_RDWR);
     std::uint64_t um = 1;
-    [[maybe_unused]] auto r = ::write(ev_, &um, sizeof um);
+    [[maybe_unused]] auto r = ::write(ev_.get(), &um, sizeof um);
   }
 
   std::string endereco() const override { return endereco_; }
   std::uint16_t porta() const override { return porta_; }
 
  private:
-  int fd_;
-  int ev_;
+  base::Descritor fd_;
+  base::Descritor ev_;
   std::string endereco_;
   std::uint16_t porta_;
   std::atomic<bool> fechado_{false};
@@ -162,35 +145,13 @@ class OuvinteTCP final : public Ouvinte {
 
 }  // namespace
 
-base::Resultado<std::pair<std::string, std::string>> separarHostPorta(const std::string& hp) {
-  auto erro = [&](const char* porque) { return base::falha("address " + hp + ": " + porque); };
-  auto i = hp.rfind(':');
-  if (i == std::string::npos) return erro("missing port in address");
-  std::string host;
-  std::size_t j = 0, k = 0;
-  if (!hp.empty() && hp[0] == '[') {
-    auto fim = hp.find(']');
-    if (fim == std::string::npos) return erro("missing ']' in address");
-    if (fim + 1 == hp.size()) return erro("missing port in address");
-    if (fim + 1 != i) {
-      if (hp[fim + 1] == ':') return erro("too many colons in address");
-      return erro("missing port in address");
-    }
-    host = hp.substr(1, fim - 1);
-    j = 1;
-    k = fim + 1;
-  } else {
-    host = hp.substr(0, i);
-    if (host.find(':') != std::string::npos) return erro("too many colons in address");
-  }
-  if (hp.find('[', j) != std::string::npos) return erro("unexpected '[' in address");
-  if (hp.find(']', k) != std::string::npos) return erro("unexpected ']' in address");
-  return std::pair{host, hp.substr(i + 1)};
+base::Resultado<std::pair<std::string, std::string>> separarHostPorta(const std::string& endereco) {
+  return base::separarHostPorta(endereco);
 }
 
 base::Resultado<FluxoPtr> discar(const std::string& endereco, std::chrono::milliseconds limite) {
   const Instante fim = Relogio::now() + limite;
-  auto hp = separarHostPorta(endereco);
+  auto hp = base::separarHostPorta(endereco);
   if (!hp) return base::falha(base::contexto("dial tcp: ", hp.error()));
   auto lista = resolver(hp->first, hp->second, false);
   if (!lista) return base::falha(base::contexto("dial tcp: ", lista.error()));
@@ -221,7 +182,7 @@ base::Resultado<FluxoPtr> discar(const std::string& endereco, std::chrono::milli
 }
 
 base::Resultado<std::unique_ptr<Ouvinte>> ouvir(const std::string& endereco) {
-  auto hp = separarHostPorta(endereco);
+  auto hp = base::separarHostPorta(endereco);
   if (!hp) return base::falha(base::contexto("listen tcp: ", hp.error()));
   auto lista = resolver(hp->first, hp->second, true);
   if (!lista) return base::falha(base::contexto("listen tcp: ", lista.error()));
@@ -235,9 +196,9 @@ base::Resultado<std::unique_ptr<Ouvinte>> ouvir(const std::string& endereco) {
   std::optional<base::Erro> primeiro;
   for (const addrinfo* a : alvos) {
     std::string alvo = interno::textoEndereco(a->ai_addr, a->ai_addrlen);
-    Descritor s(::socket(a->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP));
-    if (s.get() < 0) {
-      if (!primeiro) primeiro = base::Erro("listen tcp " + alvo + ": socket: " + interno::textoErrno(errno));
+    base::Descritor s(::socket(a->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP));
+    if (!s.valido()) {
+      if (!primeiro) primeiro = base::Erro("listen tcp " + alvo + ": socket: " + base::textoErrno(errno));
       continue;
     }
     int um = 1, zero = 0;
@@ -245,11 +206,11 @@ base::Resultado<std::unique_ptr<Ouvinte>> ouvir(const std::string& endereco) {
     if (a->ai_family == AF_INET6 && hp->first.empty())
       setsockopt(s.get(), IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero);
     if (::bind(s.get(), a->ai_addr, a->ai_addrlen) != 0) {
-      if (!primeiro) primeiro = base::Erro("listen tcp " + alvo + ": bind: " + interno::textoErrno(errno));
+      if (!primeiro) primeiro = base::Erro("listen tcp " + alvo + ": bind: " + base::textoErrno(errno));
       continue;
     }
     if (::listen(s.get(), SOMAXCONN) != 0) {
-      if (!primeiro) primeiro = base::Erro("listen tcp " + alvo + ": listen: " + interno::textoErrno(errno));
+      if (!primeiro) primeiro = base::Erro("listen tcp " + alvo + ": listen: " + base::textoErrno(errno));
       continue;
     }
     sockaddr_storage ss{};
@@ -258,7 +219,7 @@ base::Resultado<std::unique_ptr<Ouvinte>> ouvir(const std::string& endereco) {
     std::uint16_t porta = ss.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port)
                                                     : ntohs(reinterpret_cast<sockaddr_in*>(&ss)->sin_port);
     std::string texto = interno::textoEndereco(&ss, n);
-    return std::unique_ptr<Ouvinte>(std::make_unique<OuvinteTCP>(s.soltar(), texto, porta));
+    return std::unique_ptr<Ouvinte>(std::make_unique<OuvinteTCP>(std::move(s), texto, porta));
   }
   return base::falha(*primeiro);
 }

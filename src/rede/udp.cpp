@@ -19,28 +19,15 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "base/descritor.hpp"
+#include "base/endereco.hpp"
+#include "base/errno.hpp"
+
 namespace rede {
 
 namespace {
 
-std::string textoErrno(int erro) { return std::strerror(erro); }
-
 bool ipv4Mapeado(const sockaddr_in6& s) { return IN6_IS_ADDR_V4MAPPED(&s.sin6_addr); }
-
-// Splits "host:porta" and "[v6]:porta" the way a dialler does.
-base::Resultado<std::pair<std::string, std::string>> separar(const std::string& e) {
-  auto faltaPorta = [&] { return base::falha("address " + e + ": missing port in address"); };
-  if (!e.empty() && e[0] == '[') {
-    auto fim = e.find(']');
-    if (fim == std::string::npos) return base::falha("address " + e + ": missing ']' in address");
-    if (fim + 1 >= e.size() || e[fim + 1] != ':') return faltaPorta();
-    return std::pair{e.substr(1, fim - 1), e.substr(fim + 2)};
-  }
-  auto dois = e.rfind(':');
-  if (dois == std::string::npos) return faltaPorta();
-  if (e.find(':') != dois) return base::falha("address " + e + ": too many colons in address");
-  return std::pair{e.substr(0, dois), e.substr(dois + 1)};
-}
 
 base::Resultado<std::uint16_t> lerPorta(const std::string& p) {
   if (p.empty() || p.size() > 5) return base::falha("invalid port " + p);
@@ -63,7 +50,7 @@ EnderecoUDP::EnderecoUDP(const sockaddr* sa, socklen_t n) {
 }
 
 base::Resultado<EnderecoUDP> EnderecoUDP::resolver(const std::string& hostPorta) {
-  auto partes = separar(hostPorta);
+  auto partes = base::separarHostPorta(hostPorta);
   if (!partes) return base::falha(partes.error());
   auto porta = lerPorta(partes->second);
   if (!porta) return base::falha("address " + hostPorta + ": " + porta.error().texto);
@@ -102,15 +89,12 @@ std::string EnderecoUDP::texto() const {
   char buf[INET6_ADDRSTRLEN] = {};
   if (ss_.ss_family == AF_INET) {
     ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&ss_)->sin_addr, buf, sizeof buf);
-    return std::string(buf) + ":" + std::to_string(porta());
-  }
-  const auto& s6 = *reinterpret_cast<const sockaddr_in6*>(&ss_);
-  if (ipv4Mapeado(s6)) {
+  } else if (const auto& s6 = *reinterpret_cast<const sockaddr_in6*>(&ss_); ipv4Mapeado(s6)) {
     ::inet_ntop(AF_INET, &s6.sin6_addr.s6_addr[12], buf, sizeof buf);
-    return std::string(buf) + ":" + std::to_string(porta());
+  } else {
+    ::inet_ntop(AF_INET6, &s6.sin6_addr, buf, sizeof buf);
   }
-  ::inet_ntop(AF_INET6, &s6.sin6_addr, buf, sizeof buf);
-  return "[" + std::string(buf) + "]:" + std::to_string(porta());
+  return base::juntarHostPorta(buf, std::to_string(porta()));
 }
 
 namespace {
@@ -136,8 +120,8 @@ bool mesmoEndereco(const EnderecoUDP& a, const EnderecoUDP& b) {
 // The descriptor is closed only once no call is inside it, so that a receiver blocked in poll()
 // never wakes on a number the system has already handed to another file.
 struct SocketUDP::Estado {
-  int fd = -1;
-  int acordar = -1;  // eventfd, made readable by fechar() and never drained
+  base::Descritor fd;
+  base::Descritor acordar;  // eventfd, made readable by fechar() and never drained
   int familia = AF_INET6;
   std::atomic<bool> fechado{false};
   std::atomic<Instante::rep> prazo{0};  // read deadline, ticks of the steady clock; 0: none
@@ -147,49 +131,41 @@ struct SocketUDP::Estado {
 
 base::Resultado<std::unique_ptr<SocketUDP>> SocketUDP::abrir(std::uint16_t porta) {
   auto e = std::make_unique<Estado>();
-  e->fd = ::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (e->fd >= 0) {
+  e->fd = base::Descritor(::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (e->fd.valido()) {
     int nao = 0;
-    ::setsockopt(e->fd, IPPROTO_IPV6, IPV6_V6ONLY, &nao, sizeof nao);
+    ::setsockopt(e->fd.get(), IPPROTO_IPV6, IPV6_V6ONLY, &nao, sizeof nao);
     sockaddr_in6 a{};
     a.sin6_family = AF_INET6;
     a.sin6_addr = in6addr_any;
     a.sin6_port = htons(porta);
-    if (::bind(e->fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-      int erro = errno;
-      ::close(e->fd);
-      return base::falha("listen udp [::]:" + std::to_string(porta) + ": bind: " + textoErrno(erro));
+    if (::bind(e->fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      const int erro = errno;
+      return base::falha("listen udp [::]:" + std::to_string(porta) + ": bind: " + base::textoErrno(erro));
     }
   } else {
     // No IPv6 on this host: an IPv4 socket does the same job for IPv4 peers.
     e->familia = AF_INET;
-    e->fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (e->fd < 0) return base::falha("listen udp: socket: " + textoErrno(errno));
+    e->fd = base::Descritor(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (!e->fd.valido()) return base::falha("listen udp: socket: " + base::textoErrno(errno));
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_ANY);
     a.sin_port = htons(porta);
-    if (::bind(e->fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-      int erro = errno;
-      ::close(e->fd);
-      return base::falha("listen udp 0.0.0.0:" + std::to_string(porta) + ": bind: " + textoErrno(erro));
+    if (::bind(e->fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      const int erro = errno;
+      return base::falha("listen udp 0.0.0.0:" + std::to_string(porta) + ": bind: " + base::textoErrno(erro));
     }
   }
-  e->acordar = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (e->acordar < 0) {
-    int erro = errno;
-    ::close(e->fd);
-    return base::falha("listen udp: eventfd: " + textoErrno(erro));
-  }
+  e->acordar = base::Descritor(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!e->acordar.valido()) return base::falha("listen udp: eventfd: " + base::textoErrno(errno));
   std::unique_ptr<SocketUDP> s(new SocketUDP());
   s->e_ = std::move(e);
   return s;
 }
 
 SocketUDP::~SocketUDP() {
-  if (!e_) return;
-  fechar();
-  if (e_->acordar >= 0) ::close(e_->acordar);
+  if (e_) fechar();
 }
 
 namespace {
@@ -237,7 +213,7 @@ base::Resultado<std::size_t> SocketUDP::enviarVarios(std::span<const base::Visao
                                                      const EnderecoUDP& para) {
   if (para.vazio()) return base::falha("write udp: missing address");
   std::shared_lock uso(e_->uso);
-  if (e_->fd < 0) return base::falha(base::Erro::fechado());
+  if (!e_->fd.valido()) return base::falha(base::Erro::fechado());
   sockaddr_storage destino{};
   socklen_t n = 0;
   if (!destinoNaFamilia(e_->familia, para, destino, n))
@@ -289,7 +265,7 @@ base::Resultado<std::size_t> SocketUDP::enviarVarios(std::span<const base::Visao
       porMensagem[nm++] = j - i;
       i = j;
     }
-    int r = ::sendmmsg(e_->fd, msgs.data(), unsigned(nm), MSG_NOSIGNAL);
+    int r = ::sendmmsg(e_->fd.get(), msgs.data(), unsigned(nm), MSG_NOSIGNAL);
     if (r < 0) {
       if (errno == EINTR) continue;
       // A system or a route that cannot segment refuses the message: from then on every
@@ -298,7 +274,7 @@ base::Resultado<std::size_t> SocketUDP::enviarVarios(std::span<const base::Visao
         e_->segmentar = false;
         continue;
       }
-      return base::falha("write udp " + para.texto() + ": " + textoErrno(errno));
+      return base::falha("write udp " + para.texto() + ": " + base::textoErrno(errno));
     }
     for (int m = 0; m < r; ++m) feitos += porMensagem[std::size_t(m)];
   }
@@ -317,7 +293,7 @@ base::Resultado<std::size_t> SocketUDP::receberVarios(std::span<Recebido> lote) 
   if (lote.empty()) return std::size_t(0);
   if (e_->fechado.load()) return base::falha(base::Erro::fechado());
   std::shared_lock uso(e_->uso);
-  if (e_->fd < 0) return base::falha(base::Erro::fechado());
+  if (!e_->fd.valido()) return base::falha(base::Erro::fechado());
   const std::size_t k = std::min(maxPorChamada, lote.size());
   std::array<iovec, maxPorChamada> iov{};
   std::array<sockaddr_storage, maxPorChamada> origem{};
@@ -340,7 +316,7 @@ base::Resultado<std::size_t> SocketUDP::receberVarios(std::span<Recebido> lote) 
     }
     // Try the socket first: under load datagrams are usually waiting, and poll() would cost
     // a second system call for each read.
-    int lidos = ::recvmmsg(e_->fd, msgs.data(), unsigned(k), MSG_DONTWAIT, nullptr);
+    int lidos = ::recvmmsg(e_->fd.get(), msgs.data(), unsigned(k), MSG_DONTWAIT, nullptr);
     if (lidos > 0) {
       for (int i = 0; i < lidos; ++i) {
         auto& r = lote[std::size_t(i)];
@@ -355,7 +331,7 @@ base::Resultado<std::size_t> SocketUDP::receberVarios(std::span<Recebido> lote) 
     if (lidos == 0) errno = EAGAIN;
     if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNREFUSED &&
         errno != EHOSTUNREACH && errno != ENETUNREACH)
-      return base::falha("read udp: " + textoErrno(errno));
+      return base::falha("read udp: " + base::textoErrno(errno));
     timespec espera{};
     timespec* tempo = nullptr;
     if (prazo != 0) {
@@ -364,9 +340,9 @@ base::Resultado<std::size_t> SocketUDP::receberVarios(std::span<Recebido> lote) 
       espera.tv_nsec = ns % 1'000'000'000;
       tempo = &espera;
     }
-    pollfd pf[2] = {{e_->fd, POLLIN, 0}, {e_->acordar, POLLIN, 0}};
+    pollfd pf[2] = {{e_->fd.get(), POLLIN, 0}, {e_->acordar.get(), POLLIN, 0}};
     int r = ::ppoll(pf, 2, tempo, nullptr);
-    if (r < 0 && errno != EINTR) return base::falha("read udp: poll: " + textoErrno(errno));
+    if (r < 0 && errno != EINTR) return base::falha("read udp: poll: " + base::textoErrno(errno));
     if (r > 0 && pf[1].revents != 0) return base::falha(base::Erro::fechado());
   }
 }
@@ -378,42 +354,39 @@ void SocketUDP::definirPrazoLeitura(Instante t) {
 void SocketUDP::fechar() {
   if (e_->fechado.exchange(true)) return;
   std::uint64_t um = 1;
-  [[maybe_unused]] auto r = ::write(e_->acordar, &um, sizeof um);
+  [[maybe_unused]] auto r = ::write(e_->acordar.get(), &um, sizeof um);
   std::unique_lock uso(e_->uso);
-  if (e_->fd >= 0) {
-    ::close(e_->fd);
-    e_->fd = -1;
-  }
+  e_->fd.fechar();
 }
 
 std::uint16_t SocketUDP::portaLocal() const {
   std::shared_lock uso(e_->uso);
-  if (e_->fd < 0) return 0;
+  if (!e_->fd.valido()) return 0;
   sockaddr_storage ss{};
   socklen_t n = sizeof ss;
-  if (::getsockname(e_->fd, reinterpret_cast<sockaddr*>(&ss), &n) != 0) return 0;
+  if (::getsockname(e_->fd.get(), reinterpret_cast<sockaddr*>(&ss), &n) != 0) return 0;
   return EnderecoUDP(reinterpret_cast<sockaddr*>(&ss), n).porta();
 }
 
 std::string SocketUDP::enderecoLocal() const {
   std::shared_lock uso(e_->uso);
-  if (e_->fd < 0) return "";
+  if (!e_->fd.valido()) return "";
   sockaddr_storage ss{};
   socklen_t n = sizeof ss;
-  if (::getsockname(e_->fd, reinterpret_cast<sockaddr*>(&ss), &n) != 0) return "";
+  if (::getsockname(e_->fd.get(), reinterpret_cast<sockaddr*>(&ss), &n) != 0) return "";
   return EnderecoUDP(reinterpret_cast<sockaddr*>(&ss), n).texto();
 }
 
 void SocketUDP::ampliar(int bytes) {
   std::shared_lock uso(e_->uso);
-  if (e_->fd < 0) return;
-  ::setsockopt(e_->fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
-  ::setsockopt(e_->fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+  if (!e_->fd.valido()) return;
+  ::setsockopt(e_->fd.get(), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+  ::setsockopt(e_->fd.get(), SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
 }
 
 base::Resultado<std::vector<EnderecoInterface>> enderecosDasInterfaces() {
   ifaddrs* lista = nullptr;
-  if (::getifaddrs(&lista) != 0) return base::falha("route ip+net: " + textoErrno(errno));
+  if (::getifaddrs(&lista) != 0) return base::falha("route ip+net: " + base::textoErrno(errno));
   // getifaddrs lists every interface's link entry first and then the addresses by family;
   // regroup them by interface, in the order the interfaces first appear.
   std::vector<std::string> ordem;

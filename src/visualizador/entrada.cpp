@@ -12,9 +12,10 @@
 #include "protocolo/mensagens.hpp"
 #include "visualizador/configuracao.hpp"
 #include "visualizador/formatar.hpp"
-#include "visualizador/grafico.hpp"
 #include "visualizador/login.hpp"
+#include "plataforma/mensagem.hpp"
 #include "visualizador/conta/conta_linha.hpp"
+#include "visualizador/janelas/sessao/janela.hpp"
 #include "visualizador/sessao/imagem.hpp"
 #include "visualizador/sessao/primeiro_quadro.hpp"
 
@@ -30,8 +31,7 @@ constexpr int saidaLinhaRuim = 2;
 // process then ends with status 1, with nothing closed first.
 int fatal(const std::string& texto, const LinhaDeComando& linha) {
   base::registrar(texto);
-  if (linha.teste.empty())
-    if (auto g = grafico()) (*g)->erroJanela(texto);
+  if (linha.teste.empty()) plataforma::erroJanela(texto);
   return saidaFalha;
 }
 
@@ -53,7 +53,7 @@ base::Resultado<PedidoSessao> prepararSessao(const LinhaDeComando& linha, const 
   p.id = semEspacos(linha.id);
   p.servidor = linha.servidor;
   p.teste = linha.teste;
-  p.semDireto = linha.semDireto;
+  p.opcoes.semDireto = linha.semDireto;
 
   if (linha.conta) {
     auto login = carregarLogin();
@@ -107,7 +107,6 @@ int executar(int argc, char** argv) {
       break;
   }
   l = {servidor, id, senha, conta, nome, teste, email, senhaConta, criar, direto};
-  semDireto = l.semDireto;
 
   if (!l.email.empty()) {
     auto r = contaPorLinha(l.servidor, l.email, l.senhaConta, l.criar, std::cout);
@@ -127,7 +126,7 @@ int executar(int argc, char** argv) {
   // Headless, the first frame is decoded on this thread: ready it during the wait for the key.
   std::function<void()> preparar;
   if (!l.teste.empty()) preparar = prepararDecodificacao;
-  auto sessao = abrir(pedido->servidor, pedido->id, pedido->calcularChave, pedido->modo, preparar);
+  auto sessao = abrir(pedido->servidor, pedido->id, pedido->calcularChave, pedido->modo, pedido->opcoes, preparar);
   if (!sessao) return fatal("Não conectou em " + pedido->nome + ": " + sessao.error().texto, l);
 
   if (!l.teste.empty()) {
@@ -138,13 +137,8 @@ int executar(int argc, char** argv) {
     (*sessao)->fechar();
     return saidaOk;
   }
-  auto g = grafico();
-  if (!g) {
-    base::registrar("janela: " + g.error().texto);
-    return saidaFalha;
-  }
   quadro q;
-  return (*g)->janela(**sessao, q, tituloSessao(pedido->nome, (*sessao)->caminho));
+  return janela(**sessao, q, tituloSessao(pedido->nome, (*sessao)->caminho));
 }
 
 }  // namespace visualizador

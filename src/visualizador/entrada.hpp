@@ -6,10 +6,9 @@
 
 #include "base/erro.hpp"
 #include "seguranca/seguranca.hpp"
-#include "visualizador/sessao/conexao.hpp"  // semDireto
+#include "visualizador/sessao/conexao.hpp"
 
 namespace visualizador {
-
 
 // The command line as parsed.
 struct LinhaDeComando {
@@ -35,7 +34,7 @@ struct PedidoSessao {
   std::uint8_t modo = 0;  // ModoSenhaComputador or ModoConta
   std::string nome;       // display name, for messages and the window title
   std::string teste;      // PNG path of the headless first-frame mode; empty: window
-  bool semDireto = false;
+  OpcoesSessao opcoes;
 };
 
 // Texts of the entry's fatal errors.

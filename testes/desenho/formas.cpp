@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "pixels.hpp"
-#include "visualizador/desenho.hpp"
+#include "visualizador/janelas/desenho.hpp"
 
 namespace {
 

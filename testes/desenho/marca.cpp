@@ -10,8 +10,8 @@
 
 #include "pixels.hpp"
 #include "plataforma/gtk/marca_gtk.hpp"
-#include "visualizador/desenho.hpp"
-#include "visualizador/marca.hpp"
+#include "visualizador/janelas/desenho.hpp"
+#include "visualizador/janelas/marca.hpp"
 
 namespace {
 

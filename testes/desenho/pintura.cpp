@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "pixels.hpp"
-#include "visualizador/desenho.hpp"
+#include "visualizador/janelas/desenho.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "plataforma/desenho.hpp"
-#include "visualizador/desenho.hpp"
+#include "visualizador/janelas/desenho.hpp"
 
 namespace testes {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "pixels.hpp"
-#include "visualizador/desenho.hpp"
+#include "visualizador/janelas/desenho.hpp"
 
 namespace {
 

@@ -117,10 +117,23 @@ TEST(LinhaDeComando, AjudaEErros) {
       {BINARIO_SERVIDOR, {"-h"}, 0, "Usage of servidor"},
       {BINARIO_SERVIDOR, {"-nada"}, 2, "flag provided but not defined: -nada"},
       {BINARIO_SERVIDOR, {"-porta", "abc"}, 2, "invalid value \"abc\" for flag -porta"},
-      {BINARIO_SERVIDOR, {"-validade", "sempre"}, 2, "invalid value"},
+      {BINARIO_SERVIDOR, {"-validade", "sempre"}, 2, "invalid value \"sempre\" for flag -validade: parse error"},
+      {BINARIO_SERVIDOR, {"-porta", "99999999999"}, 2, "value out of range"},
+      {BINARIO_SERVIDOR, {"-porta", "70000"}, 2, "valor fora do intervalo"},
+      {BINARIO_SERVIDOR, {"-espera", "-1s"}, 2, "valor fora do intervalo"},
+      {BINARIO_SERVIDOR, {"-token-vazio=talvez"}, 2, "invalid boolean value \"talvez\" for -token-vazio"},
+      {BINARIO_SERVIDOR, {"---porta", "1"}, 2, "bad flag syntax: ---porta"},
+      {BINARIO_SERVIDOR, {"dados"}, 2, "argumento inesperado: \"dados\""},
       {BINARIO_AGENTE, {"-h"}, 0, "Usage of agente"},
+      {BINARIO_AGENTE, {"-help"}, 0, "-largura int"},
       {BINARIO_AGENTE, {"-qps", "0"}, 2, "valor fora do intervalo"},
       {BINARIO_AGENTE, {"-largura"}, 2, "flag needs an argument: -largura"},
+      // The options the detached agent is given are read from the line; a "--" or an argument
+      // after them used to end this in an uncaught exception.
+      {BINARIO_AGENTE, {"-instalar", "--"}, 2, "argumento inesperado: \"--\""},
+      {BINARIO_AGENTE, {"-instalar", "-silencioso", "--", "x"}, 2, "argumento inesperado: \"x\""},
+      {BINARIO_AGENTE, {"-instalar", "-"}, 2, "argumento inesperado: \"-\""},
+      {BINARIO_AGENTE, {"--", "-instalar"}, 2, "argumento inesperado: \"-instalar\""},
   };
   PastaTemp pasta;
   int n = 0;
@@ -130,7 +143,14 @@ TEST(LinhaDeComando, AjudaEErros) {
     Processo p(c.programa, c.args, {{"XDG_CONFIG_HOME", pasta.caminho()}}, saida);
     EXPECT_EQ(p.esperar(), c.saida);
     EXPECT_NE(lerArquivo(saida).find(c.texto), std::string::npos) << lerArquivo(saida);
+    // A refused line shows how to write a good one.
+    if (c.saida == 2) {
+      EXPECT_NE(lerArquivo(saida).find("Usage of "), std::string::npos) << lerArquivo(saida);
+    }
   }
+  // Nothing was started or created on the way to any of those answers.
+  EXPECT_TRUE(agentesCom(pasta.caminho()).empty());
+  EXPECT_FALSE(std::filesystem::exists(pasta / "TavelQuimora/agente.trava"));
 }
 
 }  // namespace

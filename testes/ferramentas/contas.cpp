@@ -29,6 +29,12 @@ std::string login(const std::string& senha, const std::string& email) {
   return seguranca::hex(base::Visao(k.data(), k.size()));
 }
 
+std::string maiusculas(std::string s) {
+  for (auto& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
 class Contas : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -126,6 +132,11 @@ TEST_F(Contas, ErrosTemTextoClaro) {
       {"sem token", {{"acao", "vincular"}, {"id", "123456789"}}, "sessão expirada"},
       {"ação desconhecida", {{"acao", "apagar"}, {"token", "x"}}, "ação desconhecida"},
       {"login que não é hexadecimal", {{"acao", "entrar"}, {"email", email}, {"login", "zz"}}, "pedido inválido"},
+      {"login do tamanho certo sem ser hexadecimal", {{"acao", "entrar"}, {"email", email}, {"login", std::string(64, 'g')}},
+       "pedido inválido"},
+      // The verifier is made of the login's text, so the right key in capitals is another login.
+      {"login certo em maiúsculas", {{"acao", "entrar"}, {"email", email}, {"login", maiusculas(login("certa", email))}},
+       "pedido inválido"},
       {"membro de outro tipo", {{"acao", "entrar"}, {"email", 5}}, "pedido inválido"},
   };
   for (const auto& c : casos) {

@@ -1,12 +1,12 @@
-#include "visualizador/janela/entradas.hpp"
+#include "visualizador/janelas/sessao/entradas.hpp"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "protocolo/mensagens.hpp"
-#include "visualizador/janela/janela.hpp"
-#include "visualizador/janela/posicao.hpp"
+#include "visualizador/janelas/sessao/janela.hpp"
+#include "visualizador/janelas/sessao/posicao.hpp"
 
 namespace {
 
@@ -29,8 +29,12 @@ TEST(Posicao, BordasEGrampo) {
 
 struct Captura {
   std::vector<std::pair<std::uint8_t, base::Bytes>> frames;
+  std::vector<bool> movimentos;
   visualizador::Enviar enviar() {
-    return [this](std::uint8_t t, base::Visao d) { frames.emplace_back(t, base::Bytes(d.begin(), d.end())); };
+    return [this](visualizador::EventoEntrada ev) {
+      frames.emplace_back(ev.tipo, ev.dados);
+      movimentos.push_back(ev.movimento);
+    };
   }
 };
 
@@ -50,6 +54,8 @@ TEST(Entradas, RodaVaiNaUltimaPosicao) {
   EXPECT_EQ(cap.frames[2].second, (base::Bytes{0xFF, 0xFF, 0, 0, 7, 0xFF, 0x88}));
   EXPECT_EQ(cap.frames[3].second, (base::Bytes{0, 0, 0xFF, 0xFF, 3, 0, 0}));
   EXPECT_EQ(cap.frames[4].second, (base::Bytes{0, 0, 0xFF, 0xFF, 7, 0x00, 0xF0}));
+  // Only the move may give way to a later one.
+  EXPECT_EQ(cap.movimentos, (std::vector<bool>{false, true, false, false, false}));
 }
 
 TEST(Entradas, BotoesDaoSuasAcoes) {

@@ -1,4 +1,4 @@
-#include "visualizador/janela/receber.hpp"
+#include "visualizador/janelas/sessao/receber.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "protocolo/quadro.hpp"
 #include "rede/par.hpp"
 #include "comum/jpeg.hpp"
-#include "visualizador/janela/janela.hpp"
+#include "visualizador/janelas/sessao/janela.hpp"
 
 namespace {
 
@@ -145,18 +145,16 @@ TEST(ComQuadro, SemPixelNadaEPintado) {
 
 namespace {
 
-// Without a display nothing opens: the caller learns it before and after, and the session is
-// left for the headless mode.
+// Without a display nothing opens, and the session is left open for the caller.
 TEST(SemDisplay, NadaAbreEASessaoContinua) {
   ::unsetenv("DISPLAY");
   ::unsetenv("WAYLAND_DISPLAY");
-  EXPECT_FALSE(visualizador::janelaDisponivel());
   auto [nosso, deles] = rede::parDeFluxos();
   conexao sessao;
   sessao.c = std::move(nosso);
   quadro q;
   EXPECT_EQ(visualizador::janela(sessao, q, "Tavel Quimora - x (direto)"), 1);
-  sessao.enviar(protocolo::TipoTecla, base::bytesDe("abc"));
+  ASSERT_TRUE(sessao.enviar(protocolo::TipoTecla, base::bytesDe("abc")));
   auto m = protocolo::Ler(*deles);
   ASSERT_TRUE(m) << m.error().texto;
   EXPECT_EQ(m->tipo, protocolo::TipoTecla);

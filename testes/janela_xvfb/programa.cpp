@@ -1,6 +1,5 @@
-// The executable's window mode in a private X server: the window code comes from the module
-// loaded at run time, the session's frames and the user's input go through it, and the title
-// tells when the agent is gone.
+// The executable's window mode in a private X server: the session's frames and the user's input
+// go through its window, and the title tells when the agent is gone.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,7 +10,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(ProgramaXvfb, JanelaDaSessaoPeloModulo) {
+TEST(ProgramaXvfb, JanelaDaSessao) {
   if (auto f = testes::faltamProgramas({"Xvfb", "xdotool", "xprop"}); !f.empty())
     GTEST_SKIP() << "faltam " << f << ": a janela do programa não foi vista";
   if (!std::filesystem::exists(BINARIO_SERVIDOR) || !std::filesystem::exists(BINARIO_AGENTE))
@@ -23,7 +22,7 @@ TEST(ProgramaXvfb, JanelaDaSessaoPeloModulo) {
   testes::PastaTemp pasta;
   const std::string log = pasta / "log";
   testes::Processo v(BINARIO_VISUALIZADOR,
-                     {"-servidor", srv.endereco(), "-id", ag.id(), "-nome", "modulo", "-sem-direto"},
+                     {"-servidor", srv.endereco(), "-id", ag.id(), "-nome", "programa", "-sem-direto"},
                      {{"DISPLAY", x.display()},
                       {"NO_AT_BRIDGE", "1"},
                       {"HOME", pasta / "home"},
@@ -37,7 +36,7 @@ TEST(ProgramaXvfb, JanelaDaSessaoPeloModulo) {
     return s.status == 0 ? s.texto.substr(0, s.texto.find('\n')) : std::string();
   };
   std::string janela;
-  ASSERT_TRUE(testes::esperarAte([&] { return !(janela = procurar("^Tavel Quimora - modulo \\(pelo servidor\\)$")).empty() || !v.vivo(); }, 60s));
+  ASSERT_TRUE(testes::esperarAte([&] { return !(janela = procurar("^Tavel Quimora - programa \\(pelo servidor\\)$")).empty() || !v.vivo(); }, 60s));
   ASSERT_FALSE(janela.empty()) << "o programa saiu sem abrir a janela:\n" << testes::lerArquivo(log);
 
   // Input reaches the agent. A click sent while the window was still being shown went to the

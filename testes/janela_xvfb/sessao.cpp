@@ -14,9 +14,9 @@
 
 #include "protocolo/mensagens.hpp"
 #include "seguranca/seguranca.hpp"
-#include "visualizador/janela/janela.hpp"
-#include "visualizador/janela/posicao.hpp"
-#include "visualizador/marca.hpp"
+#include "visualizador/janelas/sessao/janela.hpp"
+#include "visualizador/janelas/sessao/posicao.hpp"
+#include "visualizador/janelas/marca.hpp"
 #include "xvfb.hpp"
 
 namespace {
@@ -115,10 +115,9 @@ TEST(JanelaXvfb, SessaoComServidorEAgente) {
 
   testes::ServidorTeste srv;
   testes::AgenteTeste ag(srv.endereco(), {"-largura", "640", "-altura", "400", "-qps", "5"});
-  visualizador::semDireto = true;
   const std::string id = ag.id(), senha = ag.senha();
   auto sessao = visualizador::abrir(srv.endereco(), id, [id, senha] { return seguranca::Chave(senha, id); },
-                                    protocolo::ModoSenhaComputador);
+                                    protocolo::ModoSenhaComputador, {.semDireto = true});
   ASSERT_TRUE(sessao) << sessao.error().texto;
   const std::string titulo = "Tavel Quimora - teste (" + (*sessao)->caminho + ")";
   visualizador::quadro q;

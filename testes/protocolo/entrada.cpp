@@ -36,11 +36,17 @@ TEST(LerQuadro, CabecalhoEJpeg) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.dados.size());
     protocolo::QuadroTela q{9, 9, base::visao("lixo")};
-    EXPECT_EQ(protocolo::LerQuadro(c.dados, q), c.ok);
+    auto r = protocolo::LerQuadro(c.dados, q);
+    EXPECT_EQ(r.has_value(), c.ok);
+    if (!c.ok) {
+      EXPECT_EQ(r.error().texto, "quadro de tela curto demais");
+    }
     EXPECT_EQ(q.largura, c.largura);
     EXPECT_EQ(q.altura, c.altura);
     EXPECT_EQ(q.jpeg.size(), c.jpeg);
-    if (c.jpeg) EXPECT_EQ(q.jpeg.data(), c.dados.data() + 4);
+    if (c.jpeg) {
+      EXPECT_EQ(q.jpeg.data(), c.dados.data() + 4);
+    }
   }
 }
 

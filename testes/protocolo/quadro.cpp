@@ -42,6 +42,7 @@ TEST(Ler, TabelaDeCasos) {
     std::size_t tamanho;
     std::optional<Erro> erro;
     std::size_t consumido;
+    std::uint32_t limite = protocolo::TamanhoMaximo;  // what the caller lets through
   };
   const std::size_t tudo = SIZE_MAX;
   const Caso casos[] = {
@@ -49,9 +50,17 @@ TEST(Ler, TabelaDeCasos) {
       {"um byte por leitura", quadro(10, "abcdef"), 1, Erro::fim(), 10, 6, {}, 11},
       {"exatamente o maximo", noLimite, 1 << 20, Erro::fim(), 3, maximo, {}, 5 + maximo},
       {"um acima do maximo", mais(cabecalho(3, maximo + 1), Bytes(64, 1)), tudo, Erro::fim(), 0, 0,
-       Erro("mensagem grande demais"), 5},
+       Erro::grandeDemais(), 5},
       {"comprimento 0xffffffff", mais(cabecalho(3, 0xffffffffu), Bytes(64, 1)), 1, Erro::fim(), 0, 0,
-       Erro("mensagem grande demais"), 5},
+       Erro::grandeDemais(), 5},
+      {"exatamente um limite menor", mais(cabecalho(4, 64), Bytes(64, 2)), tudo, Erro::fim(), 4, 64, {}, 69, 64},
+      {"um acima de um limite menor", mais(cabecalho(4, 65), Bytes(65, 2)), tudo, Erro::fim(), 0, 0,
+       Erro::grandeDemais(), 5, 64},
+      {"limite zero aceita so o vazio", mais(cabecalho(4, 1), Bytes(1, 2)), tudo, Erro::fim(), 0, 0,
+       Erro::grandeDemais(), 5, 0},
+      // A larger limit cannot lift the reader's own ceiling.
+      {"limite acima do maximo", mais(cabecalho(3, maximo + 1), Bytes(64, 1)), tudo, Erro::fim(), 0, 0,
+       Erro::grandeDemais(), 5, 0xffffffffu},
       {"fim entre quadros", {}, tudo, Erro::fim(), 0, 0, Erro::fim(), 0},
       {"fim depois de 3 bytes do cabecalho", {10, 0, 0}, 1, Erro::fim(), 0, 0, Erro::fimInesperado(), 3},
       {"fim logo depois do cabecalho", cabecalho(10, 3), tudo, Erro::fim(), 0, 0, Erro::fimInesperado(), 5},
@@ -63,7 +72,7 @@ TEST(Ler, TabelaDeCasos) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
     rede::FluxoMemoria f(c.entrada, c.porLeitura, c.erroFinal);
-    auto m = protocolo::Ler(f);
+    auto m = protocolo::Ler(f, c.limite);
     if (c.erro) {
       ASSERT_FALSE(m);
       EXPECT_EQ(m.error().tipo, c.erro->tipo);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "base/json.hpp"
+#include "apoio/derivacoes.hpp"
 #include "protocolo/mensagens.hpp"
 #include "protocolo/quadro.hpp"
 #include "rede/tcp.hpp"
@@ -110,12 +111,13 @@ class Abrir : public testing::Test {
     ::setenv("XDG_CONFIG_HOME", (pasta_ / "config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (pasta_ / "dados").c_str(), 1);
     ::setenv("HOME", pasta_.caminho().c_str(), 1);
-    visualizador::semDireto = false;
   }
-  void TearDown() override { visualizador::aguardarDerivacoes(); }
+  void TearDown() override { testes::aguardarDerivacoes(); }
 
-  static base::Resultado<std::unique_ptr<visualizador::conexao>> abrir(const std::string& servidor) {
-    return visualizador::abrir(servidor, "123456789", [] { return chaveTeste; }, protocolo::ModoSenhaComputador);
+  static base::Resultado<std::unique_ptr<visualizador::conexao>> abrir(const std::string& servidor,
+                                                                      const visualizador::OpcoesSessao& opcoes = {}) {
+    return visualizador::abrir(servidor, "123456789", testes::contada([] { return chaveTeste; }),
+                               protocolo::ModoSenhaComputador, opcoes);
   }
 
   testes::PastaTemp pasta_;
@@ -166,7 +168,7 @@ TEST_F(Abrir, TrabalhoDuranteADerivacao) {
         pronta = true;
         return chaveTeste;
       },
-      protocolo::ModoSenhaComputador,
+      protocolo::ModoSenhaComputador, {},
       [&] {
         ++vezes;
         antesDaChave = !pronta;
@@ -204,9 +206,8 @@ TEST_F(Abrir, TokenInvalidoFicaNoServidor) {
 }
 
 TEST_F(Abrir, SemDiretoNaoProcuraCaminho) {
-  visualizador::semDireto = true;
   PontaFalsa p(std::string(32, 'a'), Agente{});
-  auto r = abrir(p.endereco());
+  auto r = abrir(p.endereco(), {.semDireto = true});
   ASSERT_TRUE(r) << r.error().texto;
   (*r)->fechar();
   EXPECT_EQ(p.decisao(), Bytes{0});
@@ -243,14 +244,16 @@ TEST_F(Abrir, OlaPeloFio) {
   EXPECT_EQ(ola.back(), '}');
 }
 
-// A peer that stops after the challenge: the viewer gives up at its 30 s deadline.
+// A peer that stops after the challenge: the viewer gives up at its set-up deadline (30 s by
+// default, shortened here), with the deadline error.
 TEST_F(Abrir, AgenteMudoAposODesafio) {
   PontaFalsa p("", Agente{.pararAposDesafio = true});
+  const auto prazo = 300ms;
   auto inicio = std::chrono::steady_clock::now();
-  auto r = abrir(p.endereco());
+  auto r = abrir(p.endereco(), {.prazoEtapa = prazo});
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().tipo, base::TipoErro::Prazo) << r.error().texto;
-  EXPECT_GE(std::chrono::steady_clock::now() - inicio, 29s);
+  EXPECT_GE(std::chrono::steady_clock::now() - inicio, prazo);
 }
 
 }  // namespace

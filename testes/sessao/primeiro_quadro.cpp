@@ -112,7 +112,7 @@ TEST_F(PrimeiroQuadro, ArquivoQueNaoPodeSerCriado) {
   (void)protocolo::Escrever(*agente, protocolo::TipoQuadro, cargaDeQuadro(8, 8, jpeg(8, 8)));
   auto r = visualizador::salvarPrimeiroQuadro(c, pasta_ / "não/existe/q.png");
   ASSERT_FALSE(r);
-  EXPECT_NE(r.error().texto.find("No such file or directory"), std::string::npos) << r.error().texto;
+  EXPECT_NE(r.error().texto.find("no such file or directory"), std::string::npos) << r.error().texto;
 }
 
 TEST(Imagem, DecodificaNaOrdemAzulVerdeVermelho) {

@@ -1,10 +1,9 @@
 // Pictures and shapes on Cairo image surfaces.
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
+#include "base/errno.hpp"
 #include "plataforma/gtk/desenho_cairo.hpp"
 
 namespace plataforma {
@@ -64,21 +63,15 @@ cairo_status_t escreverArquivo(void* arquivo, const unsigned char* dados, unsign
                                                                                      : CAIRO_STATUS_WRITE_ERROR;
 }
 
-std::string textoErrno(int e) {
-  std::string t = std::strerror(e);
-  if (!t.empty()) t[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(t[0])));
-  return t;
-}
-
 }  // namespace
 
 base::Vazio Imagem::salvarPNG(const std::string& caminho) const {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> arquivo(std::fopen(caminho.c_str(), "wb"), &std::fclose);
-  if (!arquivo) return base::falha("open " + caminho + ": " + textoErrno(errno));
+  if (!arquivo) return base::falha("open " + caminho + ": " + base::textoErrno(errno));
   cairo_surface_flush(n_->superficie);
   cairo_status_t st = cairo_surface_write_to_png_stream(n_->superficie, escreverArquivo, arquivo.get());
   if (st != CAIRO_STATUS_SUCCESS) return base::falha("write " + caminho + ": " + cairo_status_to_string(st));
-  if (std::fclose(arquivo.release()) != 0) return base::falha("write " + caminho + ": " + textoErrno(errno));
+  if (std::fclose(arquivo.release()) != 0) return base::falha("write " + caminho + ": " + base::textoErrno(errno));
   return {};
 }
 

@@ -258,8 +258,6 @@ class JanelaGtk final : public JanelaSessao {
 
 }  // namespace
 
-bool JanelaSessao::disponivel() { return gtk_init_check(nullptr, nullptr); }
-
 base::Resultado<std::unique_ptr<JanelaSessao>> JanelaSessao::abrir(const std::string& titulo, int largura,
                                                                    int altura, EventosSessao eventos) {
   if (!gtk_init_check(nullptr, nullptr)) {

@@ -1,38 +1,21 @@
 #include "plataforma/arquivos.hpp"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <random>
 
+#include "base/descritor.hpp"
+#include "base/errno.hpp"
+
 namespace plataforma {
 namespace {
 
 base::Erro erroSistema(const std::string& op, const std::string& caminho, int codigo) {
-  return base::Erro(op + " " + caminho + ": " + std::strerror(codigo));
+  return base::Erro(op + " " + caminho + ": " + base::textoErrno(codigo));
 }
-
-class Descritor {
- public:
-  explicit Descritor(int fd) : fd_(fd) {}
-  ~Descritor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descritor(const Descritor&) = delete;
-  Descritor& operator=(const Descritor&) = delete;
-  int get() const { return fd_; }
-  int soltar() {
-    int f = fd_;
-    fd_ = -1;
-    return f;
-  }
-
- private:
-  int fd_;
-};
 
 std::string pastaDe(const std::string& caminho) {
   auto barra = caminho.find_last_of('/');
@@ -43,8 +26,8 @@ std::string pastaDe(const std::string& caminho) {
 }  // namespace
 
 base::Resultado<std::string> lerArquivo(const std::string& caminho, std::size_t limite) {
-  Descritor fd(::open(caminho.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return base::falha(erroSistema("open", caminho, errno));
+  base::Descritor fd(::open(caminho.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valido()) return base::falha(erroSistema("open", caminho, errno));
   std::string conteudo;
   char bloco[4096];
   for (;;) {
@@ -84,8 +67,8 @@ base::Vazio escreverPrivado(const std::string& caminho, std::string_view conteud
   std::random_device aleatorio;
   std::string temporario =
       caminho + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(aleatorio());
-  Descritor fd(::open(temporario.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-  if (fd.get() < 0) return base::falha(erroSistema("open", temporario, errno));
+  base::Descritor fd(::open(temporario.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (!fd.valido()) return base::falha(erroSistema("open", temporario, errno));
   // The mode given to open() passes through the umask; make it exactly owner read and write.
   ::fchmod(fd.get(), 0600);
   auto desistir = [&](const char* op, int codigo) {
@@ -101,7 +84,7 @@ base::Vazio escreverPrivado(const std::string& caminho, std::string_view conteud
     }
     feito += static_cast<std::size_t>(n);
   }
-  if (::close(fd.soltar()) != 0) return desistir("close", errno);
+  if (fd.fechar() != 0) return desistir("close", errno);
   if (::rename(temporario.c_str(), caminho.c_str()) != 0) return desistir("rename", errno);
   return {};
 }

@@ -2,13 +2,15 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <mutex>
+
+#include "base/descritor.hpp"
+#include "base/errno.hpp"
 
 extern char** environ;
 
@@ -55,14 +57,14 @@ base::Resultado<int> iniciar(const std::vector<std::string>& argumentos, const s
   auto envp = vetor(amb);
   pid_t pid = -1;
   int r = posix_spawnp(&pid, argv[0], acoes ? &acoes->a : nullptr, nullptr, argv.data(), envp.data());
-  if (r != 0) return base::falha("exec: \"" + argumentos[0] + "\": " + std::strerror(r));
+  if (r != 0) return base::falha("exec: \"" + argumentos[0] + "\": " + base::textoErrno(r));
   return static_cast<int>(pid);
 }
 
 base::Resultado<int> aguardar(int pid) {
   int st = 0;
   while (::waitpid(pid, &st, 0) < 0) {
-    if (errno != EINTR) return base::falha(std::string("wait: ") + std::strerror(errno));
+    if (errno != EINTR) return base::falha(std::string("wait: ") + base::textoErrno(errno));
   }
   if (WIFEXITED(st)) return WEXITSTATUS(st);
   if (WIFSIGNALED(st)) return 128 + WTERMSIG(st);
@@ -74,7 +76,7 @@ base::Resultado<int> aguardar(int pid) {
 base::Resultado<std::string> caminhoExecutavel() {
   char caminho[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", caminho, sizeof caminho - 1);
-  if (n < 0) return base::falha(std::string("readlink /proc/self/exe: ") + std::strerror(errno));
+  if (n < 0) return base::falha(std::string("readlink /proc/self/exe: ") + base::textoErrno(errno));
   return std::string(caminho, static_cast<std::size_t>(n));
 }
 
@@ -128,25 +130,24 @@ base::Resultado<Programa> iniciarPrograma(const std::vector<std::string>& argume
 base::Resultado<Saida> executarPrograma(const std::vector<std::string>& argumentos,
                                         const std::vector<std::string>& ambienteExtra) {
   int cano[2];
-  if (::pipe2(cano, O_CLOEXEC) != 0) return base::falha(std::string("pipe: ") + std::strerror(errno));
+  if (::pipe2(cano, O_CLOEXEC) != 0) return base::falha(std::string("pipe: ") + base::textoErrno(errno));
+  base::Descritor leitura(cano[0]), escrita(cano[1]);
   Acoes acoes;
-  posix_spawn_file_actions_adddup2(&acoes.a, cano[1], 1);
-  posix_spawn_file_actions_adddup2(&acoes.a, cano[1], 2);
+  posix_spawn_file_actions_adddup2(&acoes.a, escrita.get(), 1);
+  posix_spawn_file_actions_adddup2(&acoes.a, escrita.get(), 2);
   auto pid = iniciar(argumentos, ambienteExtra, &acoes);
-  ::close(cano[1]);
-  if (!pid) {
-    ::close(cano[0]);
-    return base::falha(pid.error());
-  }
+  // Our copy of the writing end goes at once, so that the read below ends when the child's do.
+  escrita.fechar();
+  if (!pid) return base::falha(pid.error());
   Saida s;
   char bloco[4096];
   for (;;) {
-    ssize_t n = ::read(cano[0], bloco, sizeof bloco);
+    ssize_t n = ::read(leitura.get(), bloco, sizeof bloco);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     s.texto.append(bloco, static_cast<std::size_t>(n));
   }
-  ::close(cano[0]);
+  leitura.fechar();
   auto st = aguardar(*pid);
   if (!st) return base::falha(st.error());
   s.status = *st;

@@ -15,25 +15,24 @@
 
 namespace visualizador {
 
-std::atomic<bool> semDireto{false};
-
 namespace {
-
-constexpr std::chrono::seconds limiteConexao{10};      // TCP and TLS with the server together
-constexpr std::chrono::seconds prazoEtapa{30};         // the hello exchange; then the inner set-up
-constexpr std::chrono::milliseconds prazoEncontro{2500};  // the whole direct-path search
 
 const char* erroNaoProvou = "o computador não provou que conhece a senha: possível interceptação";
 
 }  // namespace
 
-void conexao::enviar(std::uint8_t tipo, base::Visao dados) {
+base::Vazio conexao::enviar(std::uint8_t tipo, base::Visao dados) {
   std::lock_guard t(mu);
-  if (c) (void)protocolo::Escrever(*c, tipo, dados);
+  if (!c) return base::falha(base::Erro::fechado());
+  return protocolo::Escrever(*c, tipo, dados);
 }
 
 void conexao::fechar() {
-  if (c) (void)c->fechar();
+  if (!c) return;
+  // A write stuck beneath (a relay that stopped reading) fails now, so the goodbye is skipped
+  // instead of waited for; with no write under way this changes nothing.
+  (void)c->definirPrazoEscrita(rede::Relogio::now());
+  (void)c->fechar();
 }
 
 std::string jsonOla(const std::string& servidor) {
@@ -47,14 +46,15 @@ std::string jsonOla(const std::string& servidor) {
 
 base::Resultado<std::unique_ptr<conexao>> abrir(const std::string& servidor, const std::string& id,
                                                 CalcularChave calcularChave, std::uint8_t modo,
+                                                const OpcoesSessao& opcoes,
                                                 const std::function<void()>& enquantoDeriva) {
   ChaveDeFundo chave(std::move(calcularChave));
 
   auto tls = rede::discarTLS(servidor, seguranca::ConfigCliente(impressaoDe(servidor), aprenderImpressao(servidor)),
-                             limiteConexao);
+                             opcoes.limiteConexao);
   if (!tls) return base::falha(tls.error());
   rede::FluxoPtr externa = std::move(*tls);
-  (void)externa->definirPrazo(rede::Relogio::now() + prazoEtapa);
+  (void)externa->definirPrazo(rede::Relogio::now() + opcoes.prazoEtapa);
 
   std::string ola = id + "\n" + jsonOla(servidor);
   if (auto e = protocolo::Escrever(*externa, protocolo::TipoOlaVisualizador, base::visao(ola)); !e) {
@@ -73,8 +73,8 @@ base::Resultado<std::unique_ptr<conexao>> abrir(const std::string& servidor, con
   std::string caminho = caminhoServidor;
   if (!token.empty()) {
     std::uint8_t decisao = 0;
-    if (!semDireto.load()) {
-      auto direto = direto::Encontrar(servidor, token, direto::PapelVisualizador, prazoEncontro);
+    if (!opcoes.semDireto) {
+      auto direto = direto::Encontrar(servidor, token, direto::PapelVisualizador, opcoes.prazoEncontro);
       if (direto) {
         canal = std::move(*direto);
         decisao = 1;
@@ -97,7 +97,7 @@ base::Resultado<std::unique_ptr<conexao>> abrir(const std::string& servidor, con
   if (!canal) canal = std::move(externa);
   base::registrar("caminho: " + caminho);
 
-  (void)canal->definirPrazo(rede::Relogio::now() + prazoEtapa);
+  (void)canal->definirPrazo(rede::Relogio::now() + opcoes.prazoEtapa);
   // From here on the inner session owns the channel (and on the relay path the server
   // connection, which is the same stream): closing it closes everything beneath.
   auto interna = rede::clienteTLS(std::move(canal), seguranca::ConfigPontaCliente());

@@ -1,6 +1,6 @@
 #pragma once
 // An authenticated session with an agent, and how it is opened.
-#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,14 +19,20 @@ struct conexao {
   std::mutex mu;         // serialises writers of c; the single reader does not take it
   std::string caminho;   // "direto" or "pelo servidor"
 
-  // One frame; a write error is dropped: a broken session shows itself to the reader.
-  void enviar(std::uint8_t tipo, base::Visao dados);
+  // One frame, under mu.
+  [[nodiscard]] base::Vazio enviar(std::uint8_t tipo, base::Visao dados);
+  // Closes the session; a write blocked in the network fails at once rather than delaying it.
   void fechar();
   ~conexao() { fechar(); }
 };
 
-// Set once by the entry (-sem-direto): never try the direct path.
-extern std::atomic<bool> semDireto;
+// How a session is opened: the path, and the limits of its set-up steps.
+struct OpcoesSessao {
+  bool semDireto = false;                                  // never try the direct path (-sem-direto)
+  std::chrono::milliseconds limiteConexao{10'000};         // TCP and TLS with the server together
+  std::chrono::milliseconds prazoEtapa{30'000};            // the hello exchange; then the inner set-up
+  std::chrono::milliseconds prazoEncontro{2'500};          // the whole direct-path search
+};
 
 using CalcularChave = std::function<seguranca::Chave32()>;
 
@@ -38,14 +44,12 @@ inline constexpr const char* caminhoServidor = "pelo servidor";
 // overlaps the network steps; an early failure returns at once without waiting for it.
 // `enquantoDeriva`, when given, runs on this thread once the network steps are done if the key
 // is not ready yet: work for the session's first moments that would otherwise follow the wait.
-base::Resultado<std::unique_ptr<conexao>> abrir(const std::string& servidor, const std::string& id,
-                                                CalcularChave calcularChave, std::uint8_t modo,
-                                                const std::function<void()>& enquantoDeriva = {});
+[[nodiscard]] base::Resultado<std::unique_ptr<conexao>> abrir(const std::string& servidor, const std::string& id,
+                                                              CalcularChave calcularChave, std::uint8_t modo,
+                                                              const OpcoesSessao& opcoes = {},
+                                                              const std::function<void()>& enquantoDeriva = {});
 
 // The hello's JSON for `servidor`: the saved token only for the very server it was issued by.
 std::string jsonOla(const std::string& servidor);
-
-// Blocks until every key derivation started by abrir has finished (tests; process exit does not wait).
-void aguardarDerivacoes();
 
 }  // namespace visualizador

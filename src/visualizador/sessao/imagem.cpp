@@ -8,9 +8,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <memory>
+
+#include "base/errno.hpp"
 
 namespace visualizador {
 namespace {
@@ -106,7 +107,7 @@ base::Resultado<ImagemBGRA> decodificarJPEG(base::Visao jpeg) {
 
 base::Vazio gravarPNG(const std::string& caminho, const ImagemBGRA& img) {
   std::unique_ptr<FILE, decltype(&std::fclose)> f(std::fopen(caminho.c_str(), "w+b"), &std::fclose);
-  if (!f) return base::falha("open " + caminho + ": " + std::strerror(errno));
+  if (!f) return base::falha("open " + caminho + ": " + base::textoErrno(errno));
 
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -133,9 +134,9 @@ base::Vazio gravarPNG(const std::string& caminho, const ImagemBGRA& img) {
   for (int y = 0; y < img.altura; ++y)
     png_write_row(png, img.bgra.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(img.largura) * 4);
   png_write_end(png, nullptr);
-  if (std::fflush(f.get()) != 0) return base::falha("write " + caminho + ": " + std::strerror(errno));
+  if (std::fflush(f.get()) != 0) return base::falha("write " + caminho + ": " + base::textoErrno(errno));
   FILE* bruto = f.release();
-  if (std::fclose(bruto) != 0) return base::falha("close " + caminho + ": " + std::strerror(errno));
+  if (std::fclose(bruto) != 0) return base::falha("close " + caminho + ": " + base::textoErrno(errno));
   return {};
 }
 

@@ -29,7 +29,7 @@ base::Vazio salvarPrimeiroQuadro(conexao& sessao, const std::string& caminho) {
     }
     if (m->tipo != protocolo::TipoQuadro) continue;
     protocolo::QuadroTela q;
-    protocolo::LerQuadro(m->dados, q);
+    if (auto r = protocolo::LerQuadro(m->dados, q); !r && n == 0) return base::falha(r.error());
     if (n == 0) {
       auto img = decodificarJPEG(q.jpeg);
       if (!img) return base::falha(img.error());

@@ -1,17 +1,17 @@
-#include "visualizador/janela/entradas.hpp"
+#include "visualizador/janelas/sessao/entradas.hpp"
 
 #include <algorithm>
 
 #include "protocolo/entrada.hpp"
 #include "protocolo/mensagens.hpp"
-#include "visualizador/janela/posicao.hpp"
+#include "visualizador/janelas/sessao/posicao.hpp"
 
 namespace visualizador {
 
 void entradas::mouse(std::uint8_t acao, int x, int y, int largura, int altura) {
   ultX_ = posicao(x, largura);
   ultY_ = posicao(y, altura);
-  enviar_(protocolo::TipoMouse, protocolo::Mouse(ultX_, ultY_, acao, 0));
+  enviar_({protocolo::TipoMouse, protocolo::Mouse(ultX_, ultY_, acao, 0), acao == protocolo::MouseMover});
 }
 
 void entradas::mover(int x, int y, int largura, int altura) {
@@ -31,14 +31,14 @@ void entradas::botao(plataforma::BotaoSessao b, bool desce, int x, int y, int la
 
 void entradas::roda(int delta) {
   const auto d = static_cast<std::int16_t>(std::clamp(delta, -32768, 32767));
-  enviar_(protocolo::TipoMouse, protocolo::Mouse(ultX_, ultY_, protocolo::MouseRoda, d));
+  enviar_({protocolo::TipoMouse, protocolo::Mouse(ultX_, ultY_, protocolo::MouseRoda, d)});
 }
 
 void entradas::tecla(plataforma::TeclaWindows t, bool desce) {
   std::uint8_t flags = 0;
   if (desce) flags |= protocolo::TeclaPressionada;
   if (t.estendida) flags |= protocolo::TeclaEstendida;
-  enviar_(protocolo::TipoTecla, protocolo::Tecla(t.vk, flags));
+  enviar_({protocolo::TipoTecla, protocolo::Tecla(t.vk, flags)});
 }
 
 }  // namespace visualizador

@@ -1,4 +1,4 @@
-#include "visualizador/desenho.hpp"
+#include "visualizador/janelas/desenho.hpp"
 
 #include <deque>
 #include <memory>

@@ -2,7 +2,7 @@
 #include <functional>
 
 #include "base/erro.hpp"
-#include "visualizador/janela/quadro.hpp"
+#include "visualizador/janelas/sessao/quadro.hpp"
 #include "visualizador/sessao/conexao.hpp"
 
 namespace visualizador {

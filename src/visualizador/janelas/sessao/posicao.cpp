@@ -1,4 +1,4 @@
-#include "visualizador/janela/posicao.hpp"
+#include "visualizador/janelas/sessao/posicao.hpp"
 
 #include <algorithm>
 

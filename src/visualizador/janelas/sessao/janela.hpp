@@ -3,7 +3,7 @@
 // sent to the agent.
 #include <string>
 
-#include "visualizador/janela/quadro.hpp"
+#include "visualizador/janelas/sessao/quadro.hpp"
 #include "visualizador/sessao/conexao.hpp"
 
 namespace visualizador {
@@ -15,14 +15,10 @@ inline constexpr int alturaJanela = 760;
 // The title once the session has ended.
 std::string tituloDesconectado(const std::string& titulo);
 
-// Whether janela() can open a window here (a display is there); the caller falls back to the
-// headless mode when not.
-bool janelaDisponivel();
-
 // Opens the window on this thread, which must be the one that runs the window system, receives
-// frames into `q` on a thread of its own and returns 0 when the window is closed. The session's
-// stream is closed before returning, so that the receive thread is over by then. Without a
-// display: 1, having opened nothing (the error is logged).
+// frames into `q` on a thread of its own, sends input from another, and returns 0 when the window
+// is closed. The session is closed before returning, so that both threads are over by then.
+// Without a display: 1, having opened nothing (the error is logged); the session stays open.
 int janela(conexao& sessao, quadro& q, const std::string& titulo);
 
 }  // namespace visualizador

@@ -1,4 +1,4 @@
-#include "visualizador/marca.hpp"
+#include "visualizador/janelas/marca.hpp"
 
 #include <png.h>
 
@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "visualizador/desenho.hpp"
+#include "visualizador/janelas/desenho.hpp"
 
 namespace visualizador {
 

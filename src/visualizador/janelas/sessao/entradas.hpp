@@ -8,8 +8,14 @@
 
 namespace visualizador {
 
-// One frame per event, through the session's writer; write errors are dropped there.
-using Enviar = std::function<void(std::uint8_t tipo, base::Visao dados)>;
+// One message for the agent.
+struct EventoEntrada {
+  std::uint8_t tipo = 0;
+  base::Bytes dados;
+  bool movimento = false;  // a pointer move: only its latest position matters
+};
+
+using Enviar = std::function<void(EventoEntrada)>;
 
 class entradas {
  public:

@@ -1,21 +1,22 @@
-#include "visualizador/janela/janela.hpp"
+#include "visualizador/janelas/sessao/janela.hpp"
 
 #include <thread>
 
 #include "base/log.hpp"
 #include "plataforma/janela_sessao.hpp"
-#include "visualizador/janela/entradas.hpp"
-#include "visualizador/janela/receber.hpp"
-#include "visualizador/marca.hpp"
+#include "visualizador/janelas/marca.hpp"
+#include "visualizador/janelas/sessao/entradas.hpp"
+#include "visualizador/janelas/sessao/fila_entradas.hpp"
+#include "visualizador/janelas/sessao/receber.hpp"
 
 namespace visualizador {
-
-bool janelaDisponivel() { return plataforma::JanelaSessao::disponivel(); }
 
 std::string tituloDesconectado(const std::string& titulo) { return titulo + sufixoDesconectado; }
 
 int janela(conexao& sessao, quadro& q, const std::string& titulo) {
-  entradas ent([&sessao](std::uint8_t tipo, base::Visao dados) { sessao.enviar(tipo, dados); });
+  // Input leaves from the queue's own thread: the window never waits for the network.
+  FilaEntradas fila([&sessao](std::uint8_t tipo, base::Visao dados) { return sessao.enviar(tipo, dados); });
+  entradas ent([&fila](EventoEntrada e) { fila.por(std::move(e)); });
 
   plataforma::EventosSessao ev;
   ev.mover = [&ent](int x, int y, int l, int a) { ent.mover(x, y, l, a); };
@@ -42,8 +43,10 @@ int janela(conexao& sessao, quadro& q, const std::string& titulo) {
 
   jan.rodar();
 
-  // Wakes the reader so that the thread is gone before the window and the frame it touches.
+  // Closing wakes the reader and fails a write stuck in the network, so both threads end
+  // before the window and the frame they touch go.
   sessao.fechar();
+  fila.parar();
   recepcao.join();
   return 0;
 }

@@ -1,4 +1,4 @@
-#include "visualizador/janela/receber.hpp"
+#include "visualizador/janelas/sessao/receber.hpp"
 
 #include <utility>
 
