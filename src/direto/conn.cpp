@@ -57,12 +57,8 @@ base::Resultado<std::size_t> Conn::ler(std::span<std::uint8_t> destino) {
     // What has arrived is always read out before the end is reported.
     if (motor_.naoLidos() > 0) return motor_.ler(destino);
     if (fechado_) return base::falha(*fechado_);
-    if (prazoLeitura_ != rede::semPrazo) {
-      if (relogio_.agora() >= prazoLeitura_) return base::falha(base::Erro::prazo());
-      relogio_.esperar(cond_, lk, prazoLeitura_);
-    } else {
-      cond_.wait(lk);
-    }
+    if (passou(prazoLeitura_)) return base::falha(base::Erro::prazo());
+    esperarAte(lk, prazoLeitura_);
   }
 }
 
@@ -73,10 +69,12 @@ base::Resultado<std::size_t> Conn::escrever(base::Visao dados) {
   std::size_t escrito = 0;
   while (escrito < dados.size()) {
     if (fechado_) return base::falha(*fechado_);
+    // What is already queued stays queued and is sent: like a socket's buffer, it was written.
+    if (passou(prazoEscrita_)) return base::falha(base::Erro::prazo());
     if (motor_.cheio()) {
       // Nothing may wait in a batch while the mutex is free: others send meanwhile, and close.
       envio_.fecharLote();
-      cond_.wait(lk);
+      esperarAte(lk, prazoEscrita_);
       envio_.abrirLote();
       continue;
     }
@@ -110,17 +108,36 @@ void Conn::encerrar(const base::Erro& e) {
   pc_->fechar();
 }
 
-base::Vazio Conn::definirPrazo(rede::Instante t) { return definirPrazoLeitura(t); }
+bool Conn::passou(rede::Instante prazo) const { return prazo != rede::semPrazo && relogio_.agora() >= prazo; }
 
-base::Vazio Conn::definirPrazoLeitura(rede::Instante t) {
+void Conn::esperarAte(std::unique_lock<std::mutex>& lk, rede::Instante prazo) {
+  if (prazo == rede::semPrazo)
+    cond_.wait(lk);
+  else
+    relogio_.esperar(cond_, lk, prazo);
+}
+
+base::Vazio Conn::definirPrazo(rede::Instante t) {
   std::lock_guard lk(mu_);
-  prazoLeitura_ = t;
-  // A reader waiting for the old deadline recomputes its wait.
+  prazoLeitura_ = prazoEscrita_ = t;
+  // Whoever waits for the old deadline recomputes its wait.
   cond_.notify_all();
   return {};
 }
 
-base::Vazio Conn::definirPrazoEscrita(rede::Instante) { return {}; }
+base::Vazio Conn::definirPrazoLeitura(rede::Instante t) {
+  std::lock_guard lk(mu_);
+  prazoLeitura_ = t;
+  cond_.notify_all();
+  return {};
+}
+
+base::Vazio Conn::definirPrazoEscrita(rede::Instante t) {
+  std::lock_guard lk(mu_);
+  prazoEscrita_ = t;
+  cond_.notify_all();
+  return {};
+}
 
 std::string Conn::enderecoLocal() const { return pc_->enderecoLocal(); }
 std::string Conn::enderecoRemoto() const { return par_.texto(); }

@@ -32,7 +32,6 @@ class Conn final : public rede::Fluxo {
   base::Vazio fechar() override;
   base::Vazio definirPrazo(rede::Instante t) override;
   base::Vazio definirPrazoLeitura(rede::Instante t) override;
-  // Writes never time out: they only wait while the send-side limit holds.
   base::Vazio definirPrazoEscrita(rede::Instante t) override;
   std::string enderecoLocal() const override;
   std::string enderecoRemoto() const override;
@@ -85,6 +84,10 @@ class Conn final : public rede::Fluxo {
   void receber();
   void vigiar();
   void encerrar(const base::Erro& e);
+  // With mu_ held: whether a deadline has passed on this connection's clock; waits on cond_ until
+  // a notification or the deadline, if there is one.
+  bool passou(rede::Instante prazo) const;
+  void esperarAte(std::unique_lock<std::mutex>& lk, rede::Instante prazo);
 
   std::unique_ptr<rede::SocketUDP> pc_;
   const rede::EnderecoUDP par_;
@@ -99,6 +102,7 @@ class Conn final : public rede::Fluxo {
   std::optional<base::Erro> fechado_;
   Motor motor_;
   rede::Instante prazoLeitura_ = rede::semPrazo;
+  rede::Instante prazoEscrita_ = rede::semPrazo;
 
   std::thread tReceber_, tVigiar_;
 };

@@ -1,25 +1,18 @@
 #pragma once
-// Test fixtures of the direct path: a clock the test drives, a bare UDP peer, a lossy relay.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <openssl/evp.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+// Test fixtures of the direct path: clocks the test drives and a bare UDP peer. The lossy relay
+// and the pair of connections through it live with the tests every stream shares.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
-#include <functional>
 #include <mutex>
 #include <optional>
-#include <queue>
-#include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "../comum/dados.hpp"
+#include "../comum/par_direto.hpp"
 #include "direto/direto.hpp"
 #include "direto/motor.hpp"
 
@@ -46,27 +39,25 @@ class RelogioManual final : public direto::Relogio {
   std::atomic<rede::Instante::rep> t_;
 };
 
-// Polls a condition in real time: for state that other threads reach, never as a pause.
-inline bool aguardar(const std::function<bool()>& cond, Duracao limite = 20s) {
-  auto fim = std::chrono::steady_clock::now() + limite;
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > fim) return false;
-    std::this_thread::sleep_for(1ms);
+// The monotonic clock, which the test may move ahead at once: for waits of seconds that a test
+// must see end without spending them. Waits poll briefly in real time so that a jump is seen.
+class RelogioSaltador final : public direto::Relogio {
+ public:
+  rede::Instante agora() const override { return rede::Relogio::now() + salto(); }
+  void saltar(Duracao d) { salto_ += d.count(); }
+  void esperar(std::condition_variable& cv, std::unique_lock<std::mutex>& lk, rede::Instante t) const override {
+    cv.wait_for(lk, std::clamp<rede::Instante::duration>(t - agora(), 0ms, 1ms));
   }
-  return true;
-}
+  rede::Instante emTempoReal(rede::Instante t) const override { return t - salto(); }
 
-inline direto::TokenSessao tokenTeste(std::uint8_t semente = 7) {
-  direto::TokenSessao t{};
-  for (std::size_t i = 0; i < t.size(); ++i) t[i] = std::uint8_t(semente + i * 13);
-  return t;
-}
+ private:
+  Duracao salto() const { return Duracao(salto_.load()); }
+  std::atomic<Duracao::rep> salto_{0};
+};
 
-inline rede::EnderecoUDP loopback(std::uint16_t porta) {
-  return *rede::EnderecoUDP::resolver("127.0.0.1:" + std::to_string(porta));
-}
-
-inline std::unique_ptr<rede::SocketUDP> socketLivre() { return std::move(*rede::SocketUDP::abrir(0)); }
+using testes::loopback;
+using testes::socketLivre;
+using testes::tokenTeste;
 
 // A bare UDP endpoint that plays the other side by hand.
 class PontaCrua {
@@ -120,158 +111,11 @@ class PontaCrua {
   std::unique_ptr<rede::SocketUDP> s_;
 };
 
-struct CondicoesRede {
-  double perda = 0;      // share of datagrams dropped, each direction
-  double duplicar = 0;   // share sent twice
-  double reordenar = 0;  // share held back so that later ones overtake
-  Duracao atraso{0};     // fixed delay added to every datagram
-  std::uint64_t semente = 1;
-};
-
-// Sits between two UDP endpoints on loopback: what A sends to portaA() goes to B from portaB(),
-// and the other way round, dropped, duplicated, reordered and delayed as told.
-class Retransmissor {
- public:
-  Retransmissor(std::uint16_t portaDeA, std::uint16_t portaDeB, CondicoesRede c)
-      : c_(c), aleatorio_(c.semente), parar_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-    lado_[0] = abrir();
-    lado_[1] = abrir();
-    destino_[0] = enderecoV4(portaDeA);
-    destino_[1] = enderecoV4(portaDeB);
-    t_ = std::thread([this] { rodar(); });
-  }
-  ~Retransmissor() {
-    std::uint64_t um = 1;
-    [[maybe_unused]] auto r = ::write(parar_, &um, sizeof um);
-    t_.join();
-    ::close(lado_[0]);
-    ::close(lado_[1]);
-    ::close(parar_);
-  }
-  std::uint16_t portaA() const { return porta(lado_[0]); }  // where A sends
-  std::uint16_t portaB() const { return porta(lado_[1]); }  // where B sends
-  std::uint64_t descartados() const { return descartados_.load(); }
-
- private:
-  struct Atrasado {
-    std::chrono::steady_clock::time_point quando;
-    std::uint64_t ordem;
-    int lado;  // the socket it leaves by
-    base::Bytes dados;
-    bool operator>(const Atrasado& o) const { return quando != o.quando ? quando > o.quando : ordem > o.ordem; }
-  };
-  static int abrir() {
-    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    sockaddr_in a = enderecoV4(0);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    int tam = 8 << 20;
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &tam, sizeof tam);
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &tam, sizeof tam);
-    return fd;
-  }
-  static sockaddr_in enderecoV4(std::uint16_t porta) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(porta);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return a;
-  }
-  static std::uint16_t porta(int fd) {
-    sockaddr_in a{};
-    socklen_t n = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    return ntohs(a.sin_port);
-  }
-  bool sorte(double p) { return p > 0 && std::uniform_real_distribution<double>(0, 1)(aleatorio_) < p; }
-  void sair(int lado, const std::uint8_t* d, std::size_t n) {
-    ::sendto(lado_[lado], d, n, 0, reinterpret_cast<const sockaddr*>(&destino_[lado]), sizeof destino_[lado]);
-  }
-  void rodar() {
-    std::priority_queue<Atrasado, std::vector<Atrasado>, std::greater<>> fila;
-    std::uint64_t ordem = 0;
-    std::uint8_t buf[4096];
-    for (;;) {
-      auto agora = std::chrono::steady_clock::now();
-      while (!fila.empty() && fila.top().quando <= agora) {
-        const auto& a = fila.top();
-        sair(a.lado, a.dados.data(), a.dados.size());
-        fila.pop();
-      }
-      int espera = -1;
-      if (!fila.empty())
-        espera = int(std::chrono::ceil<std::chrono::milliseconds>(fila.top().quando - agora).count());
-      pollfd pf[3] = {{lado_[0], POLLIN, 0}, {lado_[1], POLLIN, 0}, {parar_, POLLIN, 0}};
-      if (::poll(pf, 3, espera) < 0) continue;
-      if (pf[2].revents) return;
-      for (int de = 0; de < 2; ++de) {
-        if (!pf[de].revents) continue;
-        const int para = 1 - de;  // from A's socket out of B's, and back
-        for (int lidos = 0; lidos < 256; ++lidos) {
-          sockaddr_in origem{};
-          socklen_t tam = sizeof origem;
-          auto n = ::recvfrom(lado_[de], buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&origem), &tam);
-          if (n < 0) break;
-          if (sorte(c_.perda)) {
-            ++descartados_;
-            continue;
-          }
-          int copias = sorte(c_.duplicar) ? 2 : 1;
-          for (int k = 0; k < copias; ++k) {
-            Duracao atraso = c_.atraso;
-            if (sorte(c_.reordenar)) atraso += 2ms;
-            if (atraso == Duracao::zero() && fila.empty())
-              sair(para, buf, std::size_t(n));
-            else
-              fila.push({std::chrono::steady_clock::now() + atraso, ordem++, para, base::Bytes(buf, buf + n)});
-          }
-        }
-      }
-    }
-  }
-
-  CondicoesRede c_;
-  std::mt19937_64 aleatorio_;
-  int lado_[2] = {-1, -1};
-  sockaddr_in destino_[2]{};
-  int parar_;
-  std::atomic<std::uint64_t> descartados_{0};
-  std::thread t_;
-};
-
-// Two connections joined through a relay with the given conditions.
-struct Par {
-  std::unique_ptr<Retransmissor> rede;
-  std::unique_ptr<direto::Conn> a, b;
-};
-inline Par ligar(CondicoesRede c, const direto::Relogio& relogio = direto::relogioReal(),
-                 const direto::TokenSessao& token = tokenTeste()) {
-  auto sa = socketLivre();
-  auto sb = socketLivre();
-  Par p;
-  p.rede = std::make_unique<Retransmissor>(sa->portaLocal(), sb->portaLocal(), c);
-  p.a = direto::novaConn(std::move(sa), loopback(p.rede->portaA()), token, relogio);
-  p.b = direto::novaConn(std::move(sb), loopback(p.rede->portaB()), token, relogio);
-  return p;
-}
-
-class Sha256 {
- public:
-  Sha256() : c_(EVP_MD_CTX_new()) { EVP_DigestInit_ex(c_, EVP_sha256(), nullptr); }
-  ~Sha256() { EVP_MD_CTX_free(c_); }
-  void por(base::Visao b) { EVP_DigestUpdate(c_, b.data(), b.size()); }
-  std::string fim() {
-    unsigned char d[32];
-    unsigned n = 0;
-    EVP_DigestFinal_ex(c_, d, &n);
-    static const char* hex = "0123456789abcdef";
-    std::string s;
-    for (unsigned i = 0; i < n; ++i) s += hex[d[i] >> 4], s += hex[d[i] & 15];
-    return s;
-  }
-
- private:
-  EVP_MD_CTX* c_;
-};
+using testes::CondicoesRede;
+using testes::ligar;
+using testes::Retransmissor;
+using Par = testes::ParDireto;
+using testes::Sha256;
 
 // Deterministic bytes that differ from block to block, so that a misplaced block shows.
 inline void preencher(base::Bytes& b, std::uint64_t& estado) {

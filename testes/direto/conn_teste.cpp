@@ -5,6 +5,7 @@
 #include <future>
 
 #include "apoio.hpp"
+#include "comum/processos.hpp"
 #include "rede/tls.hpp"
 
 namespace {
@@ -35,7 +36,7 @@ struct ConnManual : ::testing::Test {
   void avancar(direto::Duracao d) {
     auto antes = c->estatisticas().vigias;
     relogio.avancar(d);
-    ASSERT_TRUE(teste::aguardar([&] { return c->estatisticas().vigias > antes; }))
+    ASSERT_TRUE(testes::esperarAte([&] { return c->estatisticas().vigias > antes; }, 20s))
         << (c->terminal() ? c->terminal()->texto : "aberta") << " vigias " << antes;
   }
   // Data the connection has acknowledged is known to be processed.
@@ -60,7 +61,7 @@ TEST_F(ConnManual, EscritaViraDatagramasDe1150) {
 TEST_F(ConnManual, EscritorEsperaNoLimiteAteUmRecibo) {
   // 3648 packets fit; the byte after them waits for room.
   auto escrita = std::async(std::launch::async, [&] { return c->escrever(base::Bytes(3648 * 1150 + 1, 2)); });
-  ASSERT_TRUE(teste::aguardar([&] { return c->estatisticas().prox == 3648; }));
+  ASSERT_TRUE(testes::esperarAte([&] { return c->estatisticas().prox == 3648; }, 20s));
   EXPECT_EQ(escrita.wait_for(50ms), std::future_status::timeout);
   ponta.recibo(token, 1, 0, portaConn);
   ASSERT_EQ(escrita.wait_for(20s), std::future_status::ready);
@@ -71,7 +72,7 @@ TEST_F(ConnManual, EscritorEsperaNoLimiteAteUmRecibo) {
 // the end datagrams and ends the wait.
 TEST_F(ConnManual, FecharComEscritorEsperando) {
   auto escrita = std::async(std::launch::async, [&] { return c->escrever(base::Bytes(3648 * 1150 + 1, 2)); });
-  ASSERT_TRUE(teste::aguardar([&] { return c->estatisticas().prox == 3648; }));
+  ASSERT_TRUE(testes::esperarAte([&] { return c->estatisticas().prox == 3648; }, 20s));
   auto dados = ponta.drenar(100ms);
   EXPECT_EQ(std::count_if(dados.begin(), dados.end(), [](auto& d) { return d[0] == direto::PacoteDados; }),
             std::ptrdiff_t(direto::janelaInicial));
@@ -127,9 +128,9 @@ TEST_F(ConnManual, PrazosDeLeitura) {
   entregar(0, "abc");
   std::uint8_t b[8];
   ASSERT_EQ(*c->ler(b), 3u);
-  // In the future: blocks until the clock passes it; writes have no deadline.
+  // In the future: blocks until the clock passes it. definirPrazo sets the write deadline too,
+  // so writing goes on until then and fails after.
   ASSERT_TRUE(c->definirPrazo(relogio.agora() + 5s));
-  ASSERT_TRUE(c->definirPrazoEscrita(relogio.agora() - 1s));
   auto leitura = std::async(std::launch::async, [&] { return lerOito(*c); });
   EXPECT_EQ(leitura.wait_for(30ms), std::future_status::timeout);
   ASSERT_EQ(*c->escrever(base::bytesDe("w")), 1u);
@@ -138,6 +139,9 @@ TEST_F(ConnManual, PrazosDeLeitura) {
   auto l = leitura.get();
   ASSERT_FALSE(l);
   EXPECT_TRUE(l.error().e(TipoErro::Prazo));
+  auto w = c->escrever(base::bytesDe("w"));
+  ASSERT_FALSE(w);
+  EXPECT_TRUE(w.error().e(TipoErro::Prazo));
   // Cleared: waits for data again.
   ASSERT_TRUE(c->definirPrazoLeitura(rede::semPrazo));
   auto outra = std::async(std::launch::async, [&] { return lerOito(*c); });
@@ -146,10 +150,60 @@ TEST_F(ConnManual, PrazosDeLeitura) {
   EXPECT_EQ(*outra.get(), 1u);
 }
 
+// Write deadlines, on the connection's own clock. One already passed fails a write before it
+// queues anything. A writer waiting for room is failed by a deadline it knew when it began, or by
+// one set while it waits (so setting it must wake the writer to recompute its wait). What it had
+// queued by then stays queued, as in a socket's buffer, and the next write follows it.
+TEST_F(ConnManual, PrazosDeEscrita) {
+  ASSERT_TRUE(c->definirPrazoEscrita(relogio.agora() - 1ms));
+  auto w = c->escrever(base::bytesDe("x"));
+  ASSERT_FALSE(w);
+  EXPECT_TRUE(w.error().e(TipoErro::Prazo)) << w.error().texto;
+  EXPECT_EQ(c->estatisticas().prox, 0u);
+
+  using Acao = void (*)(direto::Conn&, RelogioManual&);
+  struct Caso {
+    const char* nome;
+    Acao antes, enquantoEspera;
+  };
+  const Caso casos[] = {
+      {"sabido antes", [](direto::Conn& c, RelogioManual& r) { (void)c.definirPrazoEscrita(r.agora() + 5s); },
+       [](direto::Conn&, RelogioManual& r) { r.avancar(5s); }},
+      {"posto adiante enquanto espera", [](direto::Conn&, RelogioManual&) {},
+       [](direto::Conn& c, RelogioManual& r) {
+         (void)c.definirPrazoEscrita(r.agora() + 1s);
+         r.avancar(1s);
+       }},
+      {"posto no passado enquanto espera", [](direto::Conn&, RelogioManual&) {},
+       [](direto::Conn& c, RelogioManual& r) { (void)c.definirPrazoEscrita(r.agora() - 1ms); }},
+      {"definirPrazo enquanto espera", [](direto::Conn&, RelogioManual&) {},
+       [](direto::Conn& c, RelogioManual& r) { (void)c.definirPrazo(r.agora()); }},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    SetUp();
+    caso.antes(*c, relogio);
+    // 3648 packets fit; the byte after them waits for room.
+    auto escrita = std::async(std::launch::async, [&] { return c->escrever(base::Bytes(3648 * 1150 + 1, 2)); });
+    ASSERT_TRUE(testes::esperarAte([&] { return c->estatisticas().prox == 3648; }, 20s));
+    EXPECT_EQ(escrita.wait_for(50ms), std::future_status::timeout);
+    caso.enquantoEspera(*c, relogio);
+    ASSERT_EQ(escrita.wait_for(20s), std::future_status::ready);
+    auto r = escrita.get();
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().e(TipoErro::Prazo)) << r.error().texto;
+    EXPECT_EQ(c->estatisticas().prox, 3648u);
+    ASSERT_TRUE(c->definirPrazo(rede::semPrazo));
+    ponta.recibo(token, 1, 0, portaConn);
+    ASSERT_EQ(*c->escrever(base::bytesDe("z")), 1u);
+    EXPECT_EQ(c->estatisticas().prox, 3649u);
+  }
+}
+
 TEST_F(ConnManual, FimDoOutroLado) {
   entregar(0, "resto");
   ponta.enviar(direto::PacoteFim, token, {}, portaConn);
-  ASSERT_TRUE(teste::aguardar([&] { return c->terminal().has_value(); }));
+  ASSERT_TRUE(testes::esperarAte([&] { return c->terminal().has_value(); }, 20s));
   std::uint8_t b[16];
   ASSERT_EQ(*c->ler(b), 5u);
   auto r = c->ler(b);
@@ -203,7 +257,7 @@ TEST_F(ConnManual, SemRespostaPor15sCai) {
       EXPECT_FALSE(c->terminal().has_value());
       relogio.avancar(1s);
     }
-    ASSERT_TRUE(teste::aguardar([&] { return c->terminal().has_value(); }));
+    ASSERT_TRUE(testes::esperarAte([&] { return c->terminal().has_value(); }, 20s));
     ASSERT_EQ(leitura.wait_for(20s), std::future_status::ready);
     auto r = leitura.get();
     ASSERT_FALSE(r);
@@ -234,7 +288,7 @@ TEST_F(ConnManual, NumerosDaoAVoltaNumaConexao) {
     EXPECT_EQ(direto::le32(&(*d)[direto::cabecalho]), esperado);
   }
   ponta.recibo(token, 1, 0, portaConn);
-  ASSERT_TRUE(teste::aguardar([&] { return c->estatisticas().emVoo == 0; }));
+  ASSERT_TRUE(testes::esperarAte([&] { return c->estatisticas().emVoo == 0; }, 20s));
 }
 
 // Real clock from here on.
@@ -242,9 +296,9 @@ TEST_F(ConnManual, NumerosDaoAVoltaNumaConexao) {
 TEST(ConnPar, FecharEntregaOQueJaChegouDepoisFim) {
   auto p = teste::ligar({});
   ASSERT_TRUE(p.a->escrever(base::Bytes(5000, 7)));
-  ASSERT_TRUE(teste::aguardar([&] { return p.b->estatisticas().naoLidos == 5000; }));
+  ASSERT_TRUE(testes::esperarAte([&] { return p.b->estatisticas().naoLidos == 5000; }, 20s));
   ASSERT_TRUE(p.a->fechar());
-  ASSERT_TRUE(teste::aguardar([&] { return p.b->terminal().has_value(); }));
+  ASSERT_TRUE(testes::esperarAte([&] { return p.b->terminal().has_value(); }, 20s));
   std::vector<std::uint8_t> b(8000);
   std::size_t total = 0;
   for (;;) {
@@ -277,7 +331,7 @@ TEST(ConnPar, LeitorQueParaEDepoisVoltaRecebeTudo) {
     }
     return h.fim();
   });
-  ASSERT_TRUE(teste::aguardar([&] { return p.b->estatisticas().naoLidos >= direto::maxRecebido; }, 120s));
+  ASSERT_TRUE(testes::esperarAte([&] { return p.b->estatisticas().naoLidos >= direto::maxRecebido; }, 120s));
   ASSERT_TRUE(p.b->definirPrazoLeitura(rede::Relogio::now() + 300s));
   teste::Sha256 h;
   std::vector<std::uint8_t> b(1 << 16);
@@ -299,9 +353,17 @@ void PrintTo(const CasoVolume& c, std::ostream* o) { *o << c.nome; }
 
 class ConnVolume : public ::testing::TestWithParam<CasoVolume> {};
 
-// 64 MiB each way at once, compared by SHA-256 at both ends.
-TEST_P(ConnVolume, SessentaEQuatroMiBNosDoisSentidos) {
-  constexpr std::size_t total = 64u << 20;
+// Bytes each way. A sanitizer slows every byte many times over: 8 MiB there, which still crosses
+// the wrap of the send ring (4096 slots of 1150 bytes, about 4.7 MiB).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::size_t volumeTroca = 8u << 20;
+#else
+constexpr std::size_t volumeTroca = 64u << 20;
+#endif
+
+// volumeTroca each way at once, compared by SHA-256 at both ends.
+TEST_P(ConnVolume, VolumeNosDoisSentidos) {
+  constexpr std::size_t total = volumeTroca;
   auto p = teste::ligar(GetParam().rede);
   auto limite = rede::Relogio::now() + 600s;
   ASSERT_TRUE(p.a->definirPrazoLeitura(limite));

@@ -1,13 +1,14 @@
 // The behaviour every stream shares (end of stream, deadlines, a closing that wakes the
-// reader), checked on each kind of stream: TCP, the in-process pair, TLS and TLS inside TLS.
+// reader), checked on each kind of stream: TCP, the in-process pair, TLS, TLS inside TLS, the
+// direct connection and TLS over it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <thread>
 
-#include "rede/par.hpp"
-#include "rede/tcp.hpp"
-#include "rede/tls.hpp"
+#include "comum/processos.hpp"
+#include "pares.hpp"
 
 using namespace std::chrono_literals;
 
@@ -15,52 +16,7 @@ namespace {
 
 using base::TipoErro;
 
-const rede::IdentidadeTLS& identidadeTeste() {
-  static rede::IdentidadeTLS id = [] {
-    auto r = rede::gerarIdentidade("contrato.teste");
-    EXPECT_TRUE(r);
-    return *r;
-  }();
-  return id;
-}
-
-struct Par {
-  rede::FluxoPtr a, b;
-};
-
-Par parTCP() {
-  auto o = rede::ouvir("127.0.0.1:0");
-  EXPECT_TRUE(o);
-  auto aceito = std::async(std::launch::async, [&] { return (*o)->aceitar(); });
-  auto c = rede::discar((*o)->endereco(), 10s);
-  EXPECT_TRUE(c);
-  auto s = aceito.get();
-  EXPECT_TRUE(s);
-  EXPECT_EQ((*c)->enderecoRemoto(), (*o)->endereco());
-  EXPECT_EQ((*c)->enderecoLocal(), (*s)->enderecoRemoto());
-  return {std::move(*c), std::move(*s)};
-}
-
-Par parLocal() {
-  auto [a, b] = rede::parDeFluxos();
-  return {std::move(a), std::move(b)};
-}
-
-// Client on `a`, server on `b`; the server's handshake runs on its own thread.
-Par parTLSSobre(Par baixo) {
-  auto servidor = std::async(std::launch::async, [b = std::move(baixo.b)]() mutable {
-    return rede::servidorTLS(std::move(b), identidadeTeste());
-  });
-  auto c = rede::clienteTLS(std::move(baixo.a), {});
-  auto s = servidor.get();
-  EXPECT_TRUE(c) << c.error().texto;
-  EXPECT_TRUE(s) << s.error().texto;
-  if (!c || !s) return {};
-  return {std::move(*c), std::move(*s)};
-}
-
-Par parTLS() { return parTLSSobre(parLocal()); }
-Par parTLSemTLS() { return parTLSSobre(parTLSSobre(parTCP())); }
+using Par = testes::ParFluxos;
 
 class ContratoFluxo : public ::testing::TestWithParam<Par (*)()> {};
 
@@ -108,6 +64,75 @@ TEST_P(ContratoFluxo, PrazoDeEscritaComOParParado) {
   EXPECT_EQ(r.error().tipo, TipoErro::Prazo);
 }
 
+// A deadline already passed fails a write at once and leaves reading alone. Once it is moved,
+// writing goes on, except over TLS: the record it sealed and could not send is gone for good.
+TEST_P(ContratoFluxo, PrazoDeEscritaJaPassadoFalhaDeImediato) {
+  Par p = GetParam()();
+  ASSERT_TRUE(p.a && p.b);
+  ASSERT_TRUE(p.a->definirPrazoEscrita(rede::Relogio::now() - 1ms));
+  auto w = p.a->escrever(base::visao("x"));
+  ASSERT_FALSE(w);
+  EXPECT_EQ(w.error().tipo, TipoErro::Prazo) << w.error().texto;
+  EXPECT_TRUE(w.error().texto.ends_with("i/o timeout")) << w.error().texto;
+  ASSERT_TRUE(p.b->escrever(base::visao("y")));
+  std::uint8_t buf[8];
+  ASSERT_TRUE(rede::lerCompleto(*p.a, std::span(buf, 1)));
+  EXPECT_EQ(buf[0], 'y');
+  if (dynamic_cast<rede::FluxoTLS*>(p.a.get())) return;
+  ASSERT_TRUE(p.a->definirPrazoEscrita(rede::semPrazo));
+  ASSERT_TRUE(p.a->escrever(base::visao("z")));
+  ASSERT_TRUE(rede::lerCompleto(*p.b, std::span(buf, 1)));
+  EXPECT_EQ(buf[0], 'z');
+}
+
+// Until `feito` has stood still for a while: the writer is then blocked, as far as one can tell
+// from outside. Should it not be yet, the deadline must fail it all the same.
+bool parado(const std::atomic<std::size_t>& feito) {
+  std::size_t antes = feito.load();
+  int quietos = 0;
+  return testes::esperarAte(
+      [&] {
+        std::size_t agora = feito.load();
+        quietos = agora == antes ? quietos + 1 : 0;
+        antes = agora;
+        return quietos >= 5;
+      },
+      120s);
+}
+
+// The peer never reads, so a writer with no deadline ends up blocked; then another thread sets a
+// deadline, already passed or still ahead (the writer must wake for it by itself), and it fails
+// the blocked write.
+TEST_P(ContratoFluxo, PrazoDeEscritaSoltaOEscritorBloqueado) {
+  struct Caso {
+    const char* nome;
+    std::chrono::milliseconds daqui;
+  };
+  const Caso casos[] = {{"passado", -1ms}, {"adiante", 100ms}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Par p = GetParam()();
+    ASSERT_TRUE(p.a && p.b);
+    std::atomic<std::size_t> feito{0};
+    auto escritor = std::async(std::launch::async, [&] {
+      base::Bytes bloco(64 << 10);
+      for (;;) {
+        auto r = p.a->escrever(bloco);
+        if (!r) return r.error();
+        feito += *r;
+      }
+    });
+    EXPECT_TRUE(parado(feito)) << feito.load() << " bytes written";
+    EXPECT_TRUE(p.a->definirPrazoEscrita(rede::Relogio::now() + c.daqui));
+    if (escritor.wait_for(60s) != std::future_status::ready) {
+      (void)p.a->fechar();  // frees the writer, so that the test can end
+      FAIL() << "the deadline did not free the writer";
+    }
+    auto e = escritor.get();
+    EXPECT_EQ(e.tipo, TipoErro::Prazo) << e.texto;
+  }
+}
+
 // Another thread wakes a blocked reader, by closing or by moving the deadline into the past.
 TEST_P(ContratoFluxo, LeitorBloqueadoAcorda) {
   struct Caso {
@@ -122,7 +147,7 @@ TEST_P(ContratoFluxo, LeitorBloqueadoAcorda) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
     Par p = GetParam()();
-  ASSERT_TRUE(p.a && p.b);
+    ASSERT_TRUE(p.a && p.b);
     std::promise<void> comecou;
     auto leitor = std::async(std::launch::async, [&] {
       std::uint8_t buf[8];
@@ -148,11 +173,13 @@ TEST_P(ContratoFluxo, LeitorBloqueadoAcorda) {
 }
 
 std::string nomeDoPar(const ::testing::TestParamInfo<Par (*)()>& i) {
-  const char* nomes[] = {"TCP", "Local", "TLS", "TLSemTLS"};
+  const char* nomes[] = {"TCP", "Local", "TLS", "TLSemTLS", "Conn", "TLSsobreConn"};
   return nomes[i.index];
 }
 
-INSTANTIATE_TEST_SUITE_P(Tipos, ContratoFluxo, ::testing::Values(&parTCP, &parLocal, &parTLS, &parTLSemTLS),
+INSTANTIATE_TEST_SUITE_P(Tipos, ContratoFluxo,
+                         ::testing::Values(&testes::parTCP, &testes::parLocal, &testes::parTLS, &testes::parTLSemTLS,
+                                           &testes::parConn, &testes::parTLSsobreConn),
                          nomeDoPar);
 
 }  // namespace

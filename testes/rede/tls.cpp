@@ -14,6 +14,7 @@
 #include <optional>
 #include <thread>
 
+#include "comum/dados.hpp"
 #include "rede/par.hpp"
 #include "rede/tcp.hpp"
 
@@ -189,51 +190,8 @@ TEST(TLS, DiscarTLSRespeitaOLimiteNoApertoDeMaos) {
   EXPECT_EQ(c.error().tipo, TipoErro::Prazo) << c.error().texto;
 }
 
-// Deterministic bytes for one direction of the exchange.
-class Gerador {
- public:
-  explicit Gerador(std::uint64_t semente) : s_(semente | 1) {}
-  void encher(std::span<std::uint8_t> b) {
-    for (auto& x : b) {
-      s_ ^= s_ << 13;
-      s_ ^= s_ >> 7;
-      s_ ^= s_ << 17;
-      x = static_cast<std::uint8_t>(s_ >> 32);
-    }
-  }
-
- private:
-  std::uint64_t s_;
-};
-
 struct Resumo {
   std::string enviado, recebido;
-};
-
-std::string hex(const unsigned char* p, unsigned n) {
-  static const char* d = "0123456789abcdef";
-  std::string s;
-  for (unsigned i = 0; i < n; ++i) {
-    s += d[p[i] >> 4];
-    s += d[p[i] & 15];
-  }
-  return s;
-}
-
-class Sha256 {
- public:
-  Sha256() : ctx_(EVP_MD_CTX_new()) { EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr); }
-  ~Sha256() { EVP_MD_CTX_free(ctx_); }
-  void mais(std::span<const std::uint8_t> b) { EVP_DigestUpdate(ctx_, b.data(), b.size()); }
-  std::string fim() {
-    unsigned char md[32];
-    unsigned n = 0;
-    EVP_DigestFinal_ex(ctx_, md, &n);
-    return hex(md, n);
-  }
-
- private:
-  EVP_MD_CTX* ctx_;
 };
 
 // One thread writes `total` bytes in writes of varied sizes while this one reads `total`.
@@ -241,21 +199,21 @@ Resumo trocar(rede::Fluxo& f, std::uint64_t semente, std::size_t total) {
   std::string enviado;
   std::thread escritor([&] {
     const std::size_t tamanhos[] = {1, 700, 16384, 65537, 262144, 5};
-    Gerador g(semente);
-    Sha256 h;
+    testes::Gerador g(semente);
+    testes::Sha256 h;
     base::Bytes buf(262144);
     std::size_t feito = 0;
     for (std::size_t i = 0; feito < total; ++i) {
       std::size_t n = std::min(tamanhos[i % std::size(tamanhos)], total - feito);
       auto b = std::span(buf).first(n);
       g.encher(b);
-      h.mais(b);
+      h.por(b);
       if (!f.escrever(b)) break;
       feito += n;
     }
     enviado = h.fim();
   });
-  Sha256 h;
+  testes::Sha256 h;
   base::Bytes buf(100000);
   std::size_t lido = 0;
   while (lido < total) {
@@ -265,7 +223,7 @@ Resumo trocar(rede::Fluxo& f, std::uint64_t semente, std::size_t total) {
       (void)f.fechar();  // frees the writer
       break;
     }
-    h.mais(std::span(buf).first(*n));
+    h.por(std::span(buf).first(*n));
     lido += *n;
   }
   escritor.join();
