@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
       continue;
     }
     // The first frames include the set-up; count from the second one.
-    (void)(*s)->c->definirPrazo(rede::Relogio::now() + 30s);
+    (*s)->c->definirPrazo(rede::Relogio::now() + 30s);
     (void)protocolo::Ler(*(*s)->c);
     auto inicio = std::chrono::steady_clock::now();
     auto fim = inicio + std::chrono::seconds(segundos);
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     std::printf("%-14s caminho %-13s %7.1f quadros/s %8.2f MB/s  (%zu quadros, %.0f KB por quadro)\n",
                 direto ? "direto:" : "revezamento:", (*s)->caminho.c_str(), quadros / t, bytes / t / 1e6, quadros,
                 quadros ? bytes / 1024.0 / quadros : 0.0);
-    (void)(*s)->c->fechar();
+    (*s)->c->fechar();
   }
   agente.parar();
   servidor.parar();

@@ -19,8 +19,8 @@
 #include "../testes/comum/jpeg.hpp"
 #include "../testes/janela_xvfb/xvfb.hpp"
 #include "plataforma/janela_sessao.hpp"
-#include "protocolo/quadro.hpp"
-#include "rede/par.hpp"
+#include "protocolo/mensagem.hpp"
+#include "apoio/par_fluxos.hpp"
 #include "protocolo/mensagens.hpp"
 #include "seguranca/seguranca.hpp"
 #include "visualizador/janelas/sessao/janela.hpp"
@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
   // 1. Frames offered at exactly 60 per second from memory: what the window itself keeps up with.
   {
     const base::Bytes quadros[] = {quadroSintetico(0), quadroSintetico(1)};
-    auto [nosso, deles] = rede::parDeFluxos();
+    auto [nosso, deles] = testes::parDeFluxos();
     visualizador::conexao sessao;
     sessao.c = std::move(nosso);
     std::atomic<bool> fim{false};
@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
     });
     const Medida m = medir(sessao, segundos, x.pid());
     fim = true;
-    (void)deles->fechar();
+    deles->fechar();
     fonte.join();
     char nome[160];
     std::snprintf(nome, sizeof nome, "janela 1280x760, 1920x1080 a 60 q/s da memória (JPEG de %zu KB), %d s",

@@ -17,7 +17,7 @@ namespace {
 using namespace visualizador;
 
 // Stands for the window: the finished picture is copied into its own memory once per pass.
-class TelaEmMemoria final : public plataforma::Destino {
+class TelaEmMemoria final : public plataforma::AreaPintura {
  public:
   TelaEmMemoria(int w, int h) : w_(w), h_(h), tela_(4 * static_cast<std::size_t>(w) * h) {}
   int largura() const override { return w_; }

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "protocolo/mensagens.hpp"
-#include "protocolo/quadro.hpp"
-#include "rede/par.hpp"
+#include "protocolo/mensagem.hpp"
+#include "apoio/par_fluxos.hpp"
 #include "rede/tcp.hpp"
 #include "rede/tls.hpp"
 
@@ -20,7 +20,7 @@ struct Par {
 };
 
 Par parLocal() {
-  auto [a, b] = rede::parDeFluxos();
+  auto [a, b] = testes::parDeFluxos();
   return {std::move(a), std::move(b)};
 }
 

@@ -17,7 +17,7 @@
 #include "../testes/comum/processos.hpp"
 #include "apoio/derivacoes.hpp"
 #include "protocolo/mensagens.hpp"
-#include "protocolo/quadro.hpp"
+#include "protocolo/mensagem.hpp"
 #include "seguranca/seguranca.hpp"
 #include "visualizador/sessao/conexao.hpp"
 

@@ -4,12 +4,13 @@
 #include <future>
 
 #include "../comum/tarefa.hpp"
+#include "base/hex.hpp"
 #include "base/json.hpp"
 #include "base/log.hpp"
 #include "direto/encontrar.hpp"
 #include "protocolo/entrada.hpp"
 #include "protocolo/mensagens.hpp"
-#include "protocolo/quadro.hpp"
+#include "protocolo/mensagem.hpp"
 #include "tela.hpp"
 
 namespace agente {
@@ -71,10 +72,10 @@ Agente::~Agente() {
 void Agente::parar() {
   std::lock_guard t(mu_);
   parando_ = true;
-  if (controle_) (void)controle_->fechar();
+  if (controle_) controle_->fechar();
   for (auto& [n, s] : sessoes_) {
     std::lock_guard ts(s->mu);
-    if (s->canal) (void)s->canal->fechar();
+    if (s->canal) s->canal->fechar();
   }
   cv_.notify_all();
 }
@@ -161,7 +162,7 @@ void Agente::controlar(const Configuracao& c) {
     }
   } solta{this};
   rede::FluxoTLS& s = **f;
-  (void)s.definirPrazo(rede::Relogio::now() + 30s);
+  s.definirPrazo(rede::Relogio::now() + 30s);
   base::JsonOrdenado ola = {{"id", c.id}};
   if (!c.segredo.empty()) ola["segredo"] = c.segredo;
   if (auto r = Escrever(s, protocolo::TipoOlaAgente, base::visao(base::escreverJson(ola))); !r) {
@@ -172,7 +173,7 @@ void Agente::controlar(const Configuracao& c) {
     base::registrar("servidor " + servidor + " recusou: " + r.error().texto);
     return;
   }
-  (void)s.definirPrazo(rede::semPrazo);
+  s.definirPrazo(rede::semPrazo);
   base::registrar("conectado ao servidor " + servidor + " como " + c.id);
 
   bool fim = false;
@@ -192,7 +193,7 @@ void Agente::controlar(const Configuracao& c) {
     return;
   }
   for (;;) {
-    (void)s.definirPrazoLeitura(rede::Relogio::now() + silencioControle);
+    s.definirPrazoLeitura(rede::Relogio::now() + silencioControle);
     auto m = protocolo::Ler(s);
     if (!m) {
       base::registrar("conexão com o servidor caiu: " + m.error().texto);
@@ -205,7 +206,7 @@ void Agente::controlar(const Configuracao& c) {
     fim = true;
     cv_.notify_all();
   }
-  (void)s.fechar();
+  s.fechar();
   ping->join();
 }
 
@@ -267,7 +268,7 @@ void Agente::sessao(std::uint64_t n, std::shared_ptr<Sessao> s, std::string toke
     std::lock_guard t(mu_);
     if (parando_) return;
   }
-  (void)(*perna)->definirPrazo(rede::Relogio::now() + esperaAbertura);
+  (*perna)->definirPrazo(rede::Relogio::now() + esperaAbertura);
   if (auto r = Escrever(**perna, protocolo::TipoEntrarSessao, base::visao(token)); !r)
     return registrar(n, r.error().texto);
   auto d = protocolo::esperar(**perna, protocolo::TipoCaminho);
@@ -282,7 +283,7 @@ void Agente::sessao(std::uint64_t n, std::shared_ptr<Sessao> s, std::string toke
       std::lock_guard t(s->mu);
       s->canal = nullptr;
     }
-    (void)(*perna)->fechar();
+    (*perna)->fechar();
     perna->reset();
     auto conn = encontro->get();
     if (!conn) return registrar(n, "caminho direto: " + conn.error().texto);
@@ -302,7 +303,7 @@ base::Resultado<seguranca::Chave32> Agente::chaveDoModo(std::uint8_t modo, const
     return chaveSenha_;
   }
   if (modo == protocolo::ModoConta) {
-    auto b = seguranca::deHex(c.chaveConta);
+    auto b = base::deHex(c.chaveConta);
     if (c.chaveConta.empty() || !b || b->size() != 32) return base::falha("este computador não está em uma conta");
     seguranca::Chave32 k{};
     std::copy(b->begin(), b->end(), k.begin());
@@ -330,7 +331,7 @@ void Agente::servir(std::uint64_t n, Sessao& s, rede::FluxoPtr canal, const Conf
     std::lock_guard t(mu_);
     if (parando_) return;
   }
-  (void)canal->definirPrazo(rede::Relogio::now() + esperaAbertura);
+  canal->definirPrazo(rede::Relogio::now() + esperaAbertura);
   auto tls = rede::servidorTLS(std::move(canal), identidade_);
   if (!tls) return registrar(n, "TLS: " + tls.error().texto);
   dono = std::move(*tls);
@@ -375,7 +376,7 @@ void Agente::servir(std::uint64_t n, Sessao& s, rede::FluxoPtr canal, const Conf
   auto nossa = seguranca::Prova(*chave, "agente", impressao_, base::Visao(a.data(), a.size()), v);
   if (auto r = Escrever(f, protocolo::TipoOK, base::Visao(nossa.data(), nossa.size())); !r)
     return registrar(n, r.error().texto);
-  (void)f.definirPrazo(rede::semPrazo);
+  f.definirPrazo(rede::semPrazo);
   registrar(n, "aberta " + caminho);
 
   std::mutex muEstado;
@@ -442,7 +443,7 @@ void Agente::servir(std::uint64_t n, Sessao& s, rede::FluxoPtr canal, const Conf
     std::unique_lock t(muEstado);
     cvEstado.wait_until(t, proximo, [&] { return fim; });
   }
-  (void)f.fechar();
+  f.fechar();
   entrada->join();
   registrar(n, "terminada depois de " + std::to_string(numero) + " quadros");
 }

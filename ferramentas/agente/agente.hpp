@@ -47,8 +47,8 @@ class Agente {
   void abrirSessao(const std::string& token);
   void sessao(std::uint64_t n, std::shared_ptr<Sessao> s, std::string token);
   void servir(std::uint64_t n, Sessao& s, rede::FluxoPtr canal, const Configuracao& c);
-  base::Resultado<seguranca::Chave32> chaveDoModo(std::uint8_t modo, const Configuracao& c);
-  base::Resultado<std::unique_ptr<Tela>> tomarTela();
+  [[nodiscard]] base::Resultado<seguranca::Chave32> chaveDoModo(std::uint8_t modo, const Configuracao& c);
+  [[nodiscard]] base::Resultado<std::unique_ptr<Tela>> tomarTela();
   void devolverTela(std::unique_ptr<Tela> t);
   void esperar(std::chrono::milliseconds d);
   void recolher(bool todas);

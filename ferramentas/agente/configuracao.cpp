@@ -43,7 +43,7 @@ std::string senhaNova() {
   return s;
 }
 
-base::Resultado<base::Json> lerObjeto(const std::string& caminho, bool& existe) {
+[[nodiscard]] base::Resultado<base::Json> lerObjeto(const std::string& caminho, bool& existe) {
   std::ifstream f(caminho, std::ios::binary);
   existe = bool(f);
   if (!f) return base::Json::object();
@@ -68,7 +68,7 @@ Configuracao deObjeto(const base::Json& j) {
   return c;
 }
 
-base::Vazio gravar(const std::string& caminho, const std::string& conteudo) {
+[[nodiscard]] base::Vazio gravar(const std::string& caminho, const std::string& conteudo) {
   std::string tmp = caminho + ".tmp";
   base::Descritor fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
   if (!fd.valido()) return base::falha("open " + tmp + ": " + base::textoErrno(errno));

@@ -17,9 +17,9 @@ struct Configuracao {
 std::string pastaDoPrograma();
 
 // Reads the file; a missing file gives an empty configuration.
-base::Resultado<Configuracao> lerConfiguracao(const std::string& caminho);
+[[nodiscard]] base::Resultado<Configuracao> lerConfiguracao(const std::string& caminho);
 // Creates the folder (0700) and the file (0600) when missing and gives `id` and `senha` values
 // when they are absent or empty; every other key keeps its value.
-base::Resultado<Configuracao> prepararConfiguracao(const std::string& caminho);
+[[nodiscard]] base::Resultado<Configuracao> prepararConfiguracao(const std::string& caminho);
 
 }  // namespace agente

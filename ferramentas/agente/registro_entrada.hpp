@@ -16,7 +16,7 @@ class RegistroEntrada {
   RegistroEntrada(const RegistroEntrada&) = delete;
   RegistroEntrada& operator=(const RegistroEntrada&) = delete;
 
-  base::Vazio abrir(const std::string& caminho);
+  [[nodiscard]] base::Vazio abrir(const std::string& caminho);
   void mouse(const std::string& id, std::uint16_t x, std::uint16_t y, std::uint8_t acao, std::int16_t roda);
   void tecla(const std::string& id, std::uint16_t vk, std::uint8_t flags);
 

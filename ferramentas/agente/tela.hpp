@@ -21,13 +21,13 @@ struct EstadoTela {
 
 class Tela {
  public:
-  static base::Resultado<std::unique_ptr<Tela>> criar(int largura, int altura, int qualidade);
+  [[nodiscard]] static base::Resultado<std::unique_ptr<Tela>> criar(int largura, int altura, int qualidade);
   ~Tela();
   Tela(const Tela&) = delete;
   Tela& operator=(const Tela&) = delete;
 
   // The whole TipoQuadro payload: width, height (big-endian) and the JPEG.
-  base::Resultado<base::Bytes> quadro(const EstadoTela& e);
+  [[nodiscard]] base::Resultado<base::Bytes> quadro(const EstadoTela& e);
   int largura() const { return largura_; }
   int altura() const { return altura_; }
 

@@ -13,7 +13,7 @@ namespace ferramentas {
 
 // Calls `iniciar`, which starts a thread and returns its handle (a std::thread, a std::future).
 template <class F>
-base::Resultado<std::invoke_result_t<F>> iniciarThread(F&& iniciar) {
+[[nodiscard]] base::Resultado<std::invoke_result_t<F>> iniciarThread(F&& iniciar) {
   try {
     return std::forward<F>(iniciar)();
   } catch (const std::system_error& e) {

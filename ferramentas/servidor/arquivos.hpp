@@ -6,10 +6,10 @@
 
 namespace servidor {
 
-base::Resultado<std::string> lerArquivo(const std::string& caminho);
+[[nodiscard]] base::Resultado<std::string> lerArquivo(const std::string& caminho);
 // Writes through a temporary file and a rename, mode 0600, so that a crash never leaves half a key.
-base::Vazio gravarPrivado(const std::string& caminho, const std::string& conteudo);
+[[nodiscard]] base::Vazio gravarPrivado(const std::string& caminho, const std::string& conteudo);
 // Creates the folder (and its parents) with mode 0700 when missing.
-base::Vazio criarPasta(const std::string& caminho);
+[[nodiscard]] base::Vazio criarPasta(const std::string& caminho);
 
 }  // namespace servidor

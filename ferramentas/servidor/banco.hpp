@@ -29,31 +29,31 @@ struct DispositivoGuardado {
 
 class Banco {
  public:
-  static base::Resultado<std::unique_ptr<Banco>> abrir(const std::string& caminho);
+  [[nodiscard]] static base::Resultado<std::unique_ptr<Banco>> abrir(const std::string& caminho);
   ~Banco();
   Banco(const Banco&) = delete;
   Banco& operator=(const Banco&) = delete;
 
   // Fails with "conta já existe para este e-mail" when the e-mail is taken.
-  base::Resultado<std::int64_t> criarConta(const std::string& email, const std::string& sal,
+  [[nodiscard]] base::Resultado<std::int64_t> criarConta(const std::string& email, const std::string& sal,
                                            const std::string& verificador);
-  base::Resultado<std::optional<ContaGuardada>> contaPorEmail(const std::string& email);
-  base::Resultado<std::optional<ContaGuardada>> contaPorId(std::int64_t id);
+  [[nodiscard]] base::Resultado<std::optional<ContaGuardada>> contaPorEmail(const std::string& email);
+  [[nodiscard]] base::Resultado<std::optional<ContaGuardada>> contaPorId(std::int64_t id);
 
   // Tokens are kept only as their hash; `expira` in Unix seconds.
-  base::Vazio gravarToken(const std::string& hashToken, std::int64_t conta, std::int64_t expira);
+  [[nodiscard]] base::Vazio gravarToken(const std::string& hashToken, std::int64_t conta, std::int64_t expira);
   struct TokenGuardado {
     std::int64_t conta = 0;
     std::int64_t expira = 0;
   };
-  base::Resultado<std::optional<TokenGuardado>> token(const std::string& hashToken);
-  base::Vazio apagarToken(const std::string& hashToken);
+  [[nodiscard]] base::Resultado<std::optional<TokenGuardado>> token(const std::string& hashToken);
+  [[nodiscard]] base::Vazio apagarToken(const std::string& hashToken);
 
-  base::Resultado<std::optional<DispositivoGuardado>> dispositivo(const std::string& id);
-  base::Resultado<std::vector<DispositivoGuardado>> dispositivosDe(std::int64_t dono);
-  base::Vazio vincular(const DispositivoGuardado& d);
-  base::Vazio desvincular(const std::string& id);
-  base::Vazio marcarVisto(const std::string& id, std::int64_t quando);
+  [[nodiscard]] base::Resultado<std::optional<DispositivoGuardado>> dispositivo(const std::string& id);
+  [[nodiscard]] base::Resultado<std::vector<DispositivoGuardado>> dispositivosDe(std::int64_t dono);
+  [[nodiscard]] base::Vazio vincular(const DispositivoGuardado& d);
+  [[nodiscard]] base::Vazio desvincular(const std::string& id);
+  [[nodiscard]] base::Vazio marcarVisto(const std::string& id, std::int64_t quando);
 
  private:
   explicit Banco(sqlite3* db) : db_(db) {}

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "base/hex.hpp"
 #include "base/json.hpp"
 #include "base/log.hpp"
 #include "seguranca/seguranca.hpp"
@@ -17,7 +18,7 @@ std::string aleatorioHex(std::size_t bytes) {
   std::string s;
   while (s.size() < bytes * 2) {
     auto d = seguranca::Desafio();
-    s += seguranca::hex(base::Visao(d.data(), d.size()));
+    s += base::hex(base::Visao(d.data(), d.size()));
   }
   return s.substr(0, bytes * 2);
 }
@@ -26,14 +27,14 @@ std::string hashToken(const std::string& token) { return seguranca::Impressao(ba
 
 // The login is hashed as text, so only its one spelling, lower-case hex, may stand for it.
 bool hexMinusculo(const std::string& s) {
-  auto b = seguranca::deHex(s);
-  return b && seguranca::hex(*b) == s;
+  auto b = base::deHex(s);
+  return b && base::hex(*b) == s;
 }
 
 }  // namespace
 
 std::string verificadorDe(const std::string& salHex, const std::string& login) {
-  auto sal = seguranca::deHex(salHex);
+  auto sal = base::deHex(salHex);
   base::Bytes entrada = sal ? *sal : base::Bytes{};
   entrada.insert(entrada.end(), login.begin(), login.end());
   return seguranca::Impressao(entrada);

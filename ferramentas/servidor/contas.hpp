@@ -17,16 +17,16 @@ class ServicoContas {
                 std::function<bool(const std::string&)> online);
 
   // The reply's JSON, or an error whose text goes to the user as it is.
-  base::Resultado<std::string> atender(std::string_view pedido);
+  [[nodiscard]] base::Resultado<std::string> atender(std::string_view pedido);
 
  private:
   struct Sessao {
     std::int64_t conta = 0;
     std::string email;
   };
-  base::Resultado<std::string> entrarOuCriar(bool criar, const std::string& email, const std::string& login);
-  base::Resultado<Sessao> sessao(const std::string& token);
-  base::Resultado<std::string> resposta(const Sessao& s, const std::string& token, const std::string& segredo);
+  [[nodiscard]] base::Resultado<std::string> entrarOuCriar(bool criar, const std::string& email, const std::string& login);
+  [[nodiscard]] base::Resultado<Sessao> sessao(const std::string& token);
+  [[nodiscard]] base::Resultado<std::string> resposta(const Sessao& s, const std::string& token, const std::string& segredo);
 
   Banco& banco_;
   std::string site_;

@@ -36,7 +36,7 @@ class Encontro {
   // dropped so that strangers cannot use the server as a reflector.
   Encontro(std::function<bool(const std::string&)> aceitar) : aceitar_(std::move(aceitar)) {}
   ~Encontro() { parar(); }
-  base::Vazio iniciar(std::uint16_t porta);
+  [[nodiscard]] base::Vazio iniciar(std::uint16_t porta);
   void parar();
 
  private:

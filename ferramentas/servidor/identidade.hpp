@@ -8,6 +8,6 @@
 
 namespace servidor {
 
-base::Resultado<rede::IdentidadeTLS> carregarIdentidade(const std::string& pastaDados);
+[[nodiscard]] base::Resultado<rede::IdentidadeTLS> carregarIdentidade(const std::string& pastaDados);
 
 }  // namespace servidor

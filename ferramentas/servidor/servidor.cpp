@@ -6,11 +6,12 @@
 #include <cerrno>
 
 #include "../comum/tarefa.hpp"
+#include "base/hex.hpp"
 #include "base/errno.hpp"
 #include "base/json.hpp"
 #include "base/log.hpp"
 #include "protocolo/mensagens.hpp"
-#include "protocolo/quadro.hpp"
+#include "protocolo/mensagem.hpp"
 #include "seguranca/seguranca.hpp"
 
 namespace servidor {
@@ -34,7 +35,7 @@ void erroPara(rede::Fluxo& f, const std::string& texto) { (void)Escrever(f, prot
 
 std::string tokenNovo() {
   auto d = seguranca::Desafio();
-  return seguranca::hex(base::Visao(d.data(), 16));
+  return base::hex(base::Visao(d.data(), 16));
 }
 
 std::int64_t agoraUnix() { return static_cast<std::int64_t>(std::time(nullptr)); }
@@ -109,11 +110,11 @@ void Servidor::rodar() {
     }
     std::lock_guard t(muConexoes_);
     if (parando_) {
-      (void)(*c)->fechar();
+      (*c)->fechar();
       break;
     }
     if (abertas_.size() >= static_cast<std::size_t>(o_.maxConexoes)) {
-      (void)(*c)->fechar();
+      (*c)->fechar();
       base::registrar("conexão recusada: " + std::to_string(abertas_.size()) + " abertas");
       continue;
     }
@@ -130,7 +131,7 @@ void Servidor::rodar() {
   }
   {
     std::lock_guard t(muConexoes_);
-    for (auto& [n, f] : abertas_) (void)f->fechar();
+    for (auto& [n, f] : abertas_) f->fechar();
   }
   {
     std::lock_guard t(muSessoes_);
@@ -149,7 +150,7 @@ void Servidor::rodar() {
 
 void Servidor::atender(std::uint64_t n, rede::FluxoPtr tcp) {
   std::string remoto = tcp->enderecoRemoto();
-  (void)tcp->definirPrazo(daquiA(o_.espera));
+  tcp->definirPrazo(daquiA(o_.espera));
   auto tls = rede::servidorTLS(std::move(tcp), identidade_);
   FluxoPtrC f;
   if (tls) {
@@ -166,7 +167,7 @@ void Servidor::atender(std::uint64_t n, rede::FluxoPtr tcp) {
         default: erroPara(*f, "mensagem inesperada " + std::to_string(m->tipo)); break;
       }
     }
-    (void)f->fechar();
+    f->fechar();
   }
   std::lock_guard t(muConexoes_);
   abertas_.erase(n);
@@ -179,7 +180,7 @@ bool Servidor::online(const std::string& id) {
 }
 
 bool Servidor::sessaoViva(const std::string& tokenBruto) {
-  std::string tk = seguranca::hex(base::visao(tokenBruto));
+  std::string tk = base::hex(base::visao(tokenBruto));
   std::lock_guard t(muSessoes_);
   return sessoes_.count(tk) != 0;
 }
@@ -212,7 +213,7 @@ void Servidor::controle(FluxoPtrC f, base::Bytes ola) {
     }
     agentes_[id] = novo;
   }
-  if (antigo) (void)antigo->f->fechar();
+  if (antigo) antigo->f->fechar();
   {
     std::lock_guard t(novo->muEscrita);
     if (!Escrever(*f, protocolo::TipoOK, {})) {
@@ -223,9 +224,9 @@ void Servidor::controle(FluxoPtrC f, base::Bytes ola) {
   }
   (void)banco_.marcarVisto(id, agoraUnix());
   base::registrar("agente " + id + " conectado de " + f->enderecoRemoto());
-  (void)f->definirPrazoEscrita(rede::semPrazo);
+  f->definirPrazoEscrita(rede::semPrazo);
   for (;;) {
-    (void)f->definirPrazoLeitura(rede::Relogio::now() + silencioControle);
+    f->definirPrazoLeitura(rede::Relogio::now() + silencioControle);
     auto m = protocolo::Ler(*f, maxQuadroInicial);
     if (!m) break;
     if (m->tipo == protocolo::TipoPing) {
@@ -280,7 +281,7 @@ void Servidor::visualizador(FluxoPtrC f, base::Bytes ola) {
 
   std::uint8_t decisao = 0;
   if (!o_.tokenVazio) {
-    (void)f->definirPrazo(daquiA(o_.espera));
+    f->definirPrazo(daquiA(o_.espera));
     auto m = protocolo::Ler(*f, maxQuadroInicial);
     if (!m) return;
     if (m->tipo != protocolo::TipoCaminho || m->dados.size() != 1 || m->dados[0] > 1)
@@ -306,24 +307,24 @@ void Servidor::visualizador(FluxoPtrC f, base::Bytes ola) {
   std::uint8_t d[1] = {decisao};
   bool enviado = bool(Escrever(*p, protocolo::TipoCaminho, base::Visao(d, 1)));
   if (decisao == 1 || !enviado) {
-    (void)p->fechar();
+    p->fechar();
     std::lock_guard t(s->mu);
     s->acabou = true;
     s->cv.notify_all();
     if (enviado) base::registrar("sessão com " + id + ": caminho direto");
     return;
   }
-  (void)f->definirPrazo(rede::semPrazo);
-  (void)p->definirPrazo(rede::semPrazo);
+  f->definirPrazo(rede::semPrazo);
+  p->definirPrazo(rede::semPrazo);
   {
     std::lock_guard t(s->mu);
     s->revezar = true;
     s->cv.notify_all();
   }
   base::registrar("sessão com " + id + ": pelo servidor");
-  copiar(*f, *p, true);
-  (void)f->fechar();
-  (void)p->fechar();
+  copiar(*f, *p);
+  f->fechar();
+  p->fechar();
   base::registrar("sessão com " + id + " terminada");
 }
 
@@ -346,18 +347,18 @@ void Servidor::perna(FluxoPtrC f, base::Bytes token) {
   auto v = s->visualizador;
   t.unlock();
   if (!revezar) return;
-  copiar(*f, *v, true);
-  (void)v->fechar();
-  (void)f->fechar();
+  copiar(*f, *v);
+  v->fechar();
+  f->fechar();
 }
 
-void Servidor::copiar(rede::Fluxo& de, rede::Fluxo& para, bool gravar) {
+void Servidor::copiar(rede::Fluxo& de, rede::Fluxo& para) {
   std::vector<std::uint8_t> buf(blocoRevezamento);
   std::size_t copiados = 0;
   for (;;) {
     auto n = de.ler(buf);
     if (!n || *n == 0) return;
-    if (gravar && copia_.valido()) {
+    if (copia_.valido()) {
       std::lock_guard t(muCopia_);
       if (copiados < maxCopia) {
         (void)!::write(copia_.get(), buf.data(), *n);

@@ -28,14 +28,14 @@ struct Opcoes {
   bool tokenVazio = false;
   int maxConexoes = 512;
   std::chrono::milliseconds espera{30000};  // for the first frame and every set-up step
-  std::string copiaRevezamento;             // test aid: the relayed bytes viewer to agent go here too
+  std::string copiaRevezamento;             // test aid: the relayed bytes of both directions, as they pass
 };
 
 class Servidor {
  public:
   Servidor(Opcoes o, rede::IdentidadeTLS identidade, Banco& banco);
   ~Servidor();
-  base::Vazio iniciar();
+  [[nodiscard]] base::Vazio iniciar();
   std::uint16_t porta() const;
   // Accepts until parar(); then closes every connection and waits for every thread.
   void rodar();
@@ -62,7 +62,7 @@ class Servidor {
   void visualizador(FluxoPtrC f, base::Bytes ola);
   void perna(FluxoPtrC f, base::Bytes token);
   void conta(FluxoPtrC f, base::Bytes pedido);
-  void copiar(rede::Fluxo& de, rede::Fluxo& para, bool gravar);
+  void copiar(rede::Fluxo& de, rede::Fluxo& para);
   bool online(const std::string& id);
   bool sessaoViva(const std::string& tokenBruto);
   void recolher();

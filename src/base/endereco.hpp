@@ -13,7 +13,7 @@ namespace base {
 // what follows the last colon; a host with a colon must be in brackets, and brackets stand
 // nowhere else. Errors: "address X: missing port in address", "... too many colons in address",
 // "... missing ']' in address", "... unexpected '[' in address", "... unexpected ']' in address".
-Resultado<std::pair<std::string, std::string>> separarHostPorta(std::string_view endereco);
+[[nodiscard]] Resultado<std::pair<std::string, std::string>> separarHostPorta(std::string_view endereco);
 
 // The inverse: a host with a colon (IPv6) goes in brackets.
 std::string juntarHostPorta(std::string_view host, std::string_view porta);

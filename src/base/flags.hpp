@@ -77,7 +77,7 @@ bool lerBooleano(std::string_view s, bool& valor);
 // Go's strconv.ParseInt(s, 0, 32): an optional sign, then decimal, or hexadecimal after "0x",
 // octal after "0o" or a bare leading "0", binary after "0b"; "_" only between digits. The error
 // text is the flag package's: "parse error" or "value out of range".
-Resultado<int> lerInteiro(std::string_view s);
+[[nodiscard]] Resultado<int> lerInteiro(std::string_view s);
 // Go's time.ParseDuration: an optional sign and decimal numbers each with a unit (ns, us, µs, ms,
 // s, m, h), "1h30m", "1.5s", "-250ms"; "0" alone needs no unit. Nothing on a malformed text or
 // one beyond the range of nanoseconds.

@@ -14,8 +14,8 @@ using Json = nlohmann::json;
 using JsonOrdenado = nlohmann::ordered_json;
 
 // Parses; a syntax error becomes an Erro with the parser's message.
-Resultado<Json> lerJson(std::string_view texto);
-Resultado<JsonOrdenado> lerJsonOrdenado(std::string_view texto);
+[[nodiscard]] Resultado<Json> lerJson(std::string_view texto);
+[[nodiscard]] Resultado<JsonOrdenado> lerJsonOrdenado(std::string_view texto);
 // Serialises; invalid UTF-8 in strings is replaced, never thrown. recuo < 0: compact.
 std::string escreverJson(const Json& j, int recuo = -1);
 std::string escreverJson(const JsonOrdenado& j, int recuo = -1);

@@ -4,7 +4,7 @@
 
 #include "base/json.hpp"
 #include "protocolo/mensagens.hpp"
-#include "protocolo/quadro.hpp"
+#include "protocolo/mensagem.hpp"
 #include "rede/tls.hpp"
 #include "seguranca/seguranca.hpp"
 
@@ -71,10 +71,10 @@ base::Resultado<Resposta> Pedir(const std::string& servidor, const std::string& 
   auto& f = **c;
   struct Fechar {
     rede::Fluxo& f;
-    ~Fechar() { (void)f.fechar(); }
+    ~Fechar() { f.fechar(); }
   } fechar{f};
 
-  (void)f.definirPrazo(rede::Relogio::now() + limiteTroca);
+  f.definirPrazo(rede::Relogio::now() + limiteTroca);
   if (auto e = protocolo::Escrever(f, protocolo::TipoConta, base::visao(jsonPedido(pedido))); !e)
     return base::falha(e.error());
   auto m = protocolo::Ler(f);

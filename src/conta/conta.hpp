@@ -24,9 +24,9 @@ struct Resposta {
 };
 
 std::string jsonPedido(const Pedido& p);  // compact, members in order, empty ones left out
-base::Resultado<Resposta> lerResposta(const std::string& json);
+[[nodiscard]] base::Resultado<Resposta> lerResposta(const std::string& json);
 
-base::Resultado<Resposta> Pedir(const std::string& servidor, const std::string& esperada,
+[[nodiscard]] base::Resultado<Resposta> Pedir(const std::string& servidor, const std::string& esperada,
                                 std::function<void(const std::string&)> aprender, const Pedido& pedido);
 
 }  // namespace conta

@@ -25,7 +25,7 @@ void Conn::Envio::despejar() {
 }
 
 Conn::Conn(std::unique_ptr<rede::SocketUDP> pc, rede::EnderecoUDP par, const TokenSessao& token,
-           const Relogio& relogio)
+           const Tempo& relogio)
     : pc_(std::move(pc)),
       par_(std::move(par)),
       token_(token),
@@ -35,7 +35,7 @@ Conn::Conn(std::unique_ptr<rede::SocketUDP> pc, rede::EnderecoUDP par, const Tok
       motor_(envio_, token_, criado_) {}
 
 std::unique_ptr<Conn> novaConn(std::unique_ptr<rede::SocketUDP> pc, rede::EnderecoUDP par, const TokenSessao& token,
-                               const Relogio& relogio, std::optional<std::pair<std::uint32_t, std::uint32_t>> inicio) {
+                               const Tempo& relogio, std::optional<std::pair<std::uint32_t, std::uint32_t>> inicio) {
   ampliar(*pc);
   std::unique_ptr<Conn> c(new Conn(std::move(pc), std::move(par), token, relogio));
   if (inicio) c->motor_.comecarEm(inicio->first, inicio->second);
@@ -45,7 +45,7 @@ std::unique_ptr<Conn> novaConn(std::unique_ptr<rede::SocketUDP> pc, rede::Endere
 }
 
 Conn::~Conn() {
-  (void)fechar();
+  fechar();
   if (tReceber_.joinable()) tReceber_.join();
   if (tVigiar_.joinable()) tVigiar_.join();
 }
@@ -85,7 +85,7 @@ base::Resultado<std::size_t> Conn::escrever(base::Visao dados) {
   return escrito;
 }
 
-base::Vazio Conn::fechar() {
+void Conn::fechar() {
   {
     std::lock_guard lk(mu_);
     // The peer may already have ended; it still hears that this side is gone.
@@ -95,7 +95,6 @@ base::Vazio Conn::fechar() {
     }
   }
   encerrar(base::Erro::fechado());
-  return {};
 }
 
 void Conn::encerrar(const base::Erro& e) {
@@ -117,26 +116,23 @@ void Conn::esperarAte(std::unique_lock<std::mutex>& lk, rede::Instante prazo) {
     relogio_.esperar(cond_, lk, prazo);
 }
 
-base::Vazio Conn::definirPrazo(rede::Instante t) {
+void Conn::definirPrazo(rede::Instante t) {
   std::lock_guard lk(mu_);
   prazoLeitura_ = prazoEscrita_ = t;
   // Whoever waits for the old deadline recomputes its wait.
   cond_.notify_all();
-  return {};
 }
 
-base::Vazio Conn::definirPrazoLeitura(rede::Instante t) {
+void Conn::definirPrazoLeitura(rede::Instante t) {
   std::lock_guard lk(mu_);
   prazoLeitura_ = t;
   cond_.notify_all();
-  return {};
 }
 
-base::Vazio Conn::definirPrazoEscrita(rede::Instante t) {
+void Conn::definirPrazoEscrita(rede::Instante t) {
   std::lock_guard lk(mu_);
   prazoEscrita_ = t;
   cond_.notify_all();
-  return {};
 }
 
 std::string Conn::enderecoLocal() const { return pc_->enderecoLocal(); }

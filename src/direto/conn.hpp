@@ -12,7 +12,7 @@
 
 #include "direto/datagrama.hpp"
 #include "direto/motor.hpp"
-#include "direto/relogio.hpp"
+#include "direto/tempo.hpp"
 #include "rede/udp.hpp"
 
 namespace direto {
@@ -27,12 +27,12 @@ class Conn final : public rede::Fluxo {
  public:
   ~Conn() override;  // closes, then waits for its receive task and watchdog
 
-  base::Resultado<std::size_t> ler(std::span<std::uint8_t> destino) override;
-  base::Resultado<std::size_t> escrever(base::Visao dados) override;
-  base::Vazio fechar() override;
-  base::Vazio definirPrazo(rede::Instante t) override;
-  base::Vazio definirPrazoLeitura(rede::Instante t) override;
-  base::Vazio definirPrazoEscrita(rede::Instante t) override;
+  [[nodiscard]] base::Resultado<std::size_t> ler(std::span<std::uint8_t> destino) override;
+  [[nodiscard]] base::Resultado<std::size_t> escrever(base::Visao dados) override;
+  void fechar() override;
+  void definirPrazo(rede::Instante t) override;
+  void definirPrazoLeitura(rede::Instante t) override;
+  void definirPrazoEscrita(rede::Instante t) override;
   std::string enderecoLocal() const override;
   std::string enderecoRemoto() const override;
 
@@ -43,7 +43,7 @@ class Conn final : public rede::Fluxo {
 
  private:
   friend std::unique_ptr<Conn> novaConn(std::unique_ptr<rede::SocketUDP>, rede::EnderecoUDP, const TokenSessao&,
-                                        const Relogio&, std::optional<std::pair<std::uint32_t, std::uint32_t>>);
+                                        const Tempo&, std::optional<std::pair<std::uint32_t, std::uint32_t>>);
   // Sends at once, or, while a batch is open, keeps the datagrams in order and sends them with
   // few system calls when it closes (a burst of acknowledgments, a window's worth of data).
   // Used with mu_ held only, and closed before mu_ is let go, so every datagram still leaves with
@@ -80,7 +80,7 @@ class Conn final : public rede::Fluxo {
     Envio& e_;
   };
 
-  Conn(std::unique_ptr<rede::SocketUDP> pc, rede::EnderecoUDP par, const TokenSessao& token, const Relogio& relogio);
+  Conn(std::unique_ptr<rede::SocketUDP> pc, rede::EnderecoUDP par, const TokenSessao& token, const Tempo& relogio);
   void receber();
   void vigiar();
   void encerrar(const base::Erro& e);
@@ -92,7 +92,7 @@ class Conn final : public rede::Fluxo {
   std::unique_ptr<rede::SocketUDP> pc_;
   const rede::EnderecoUDP par_;
   const TokenSessao token_;
-  const Relogio& relogio_;
+  const Tempo& relogio_;
   Envio envio_;
   const rede::Instante criado_;
 
@@ -110,7 +110,7 @@ class Conn final : public rede::Fluxo {
 // A connection over `pc` to `par`; starts its receive task and its watchdog. `inicio` starts the
 // sequence numbers of both directions elsewhere than 0 (tests of the wrap).
 std::unique_ptr<Conn> novaConn(std::unique_ptr<rede::SocketUDP> pc, rede::EnderecoUDP par, const TokenSessao& token,
-                               const Relogio& relogio = relogioReal(),
+                               const Tempo& relogio = tempoReal(),
                                std::optional<std::pair<std::uint32_t, std::uint32_t>> inicio = std::nullopt);
 
 }  // namespace direto

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/endereco.hpp"
+#include "base/hex.hpp"
+
 namespace direto {
 
 std::optional<Datagrama> Ler(base::Visao d) {
@@ -28,23 +31,11 @@ base::Bytes montar(std::uint8_t tipo, const TokenSessao& token, base::Visao corp
   return b;
 }
 
-namespace {
-int digito(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-}  // namespace
-
 std::optional<TokenSessao> Token(std::string_view texto) {
-  if (texto.size() % 2 != 0 || texto.size() < 32) return std::nullopt;
+  auto b = base::deHex(texto);
+  if (!b || b->size() < TokenSessao{}.size()) return std::nullopt;
   TokenSessao t{};
-  for (std::size_t i = 0; i < texto.size(); i += 2) {
-    int a = digito(texto[i]), b = digito(texto[i + 1]);
-    if (a < 0 || b < 0) return std::nullopt;
-    if (i / 2 < t.size()) t[i / 2] = std::uint8_t(a << 4 | b);
-  }
+  std::copy_n(b->begin(), t.size(), t.begin());
   return t;
 }
 
@@ -87,9 +78,7 @@ std::vector<std::string> enderecosLocais(std::uint16_t porta, const std::vector<
     rede::EnderecoInterface semZona = e;
     semZona.ip = e.ip.substr(0, e.ip.find('%'));
     if (!utilizavel(semZona)) continue;
-    std::string ip = semZona.ip;
-    if (ip.find(':') != std::string::npos) ip = "[" + ip + "]";
-    saida.push_back(ip + ":" + std::to_string(porta));
+    saida.push_back(base::juntarHostPorta(semZona.ip, std::to_string(porta)));
   }
   return saida;
 }

@@ -3,4 +3,4 @@
 #include "direto/conn.hpp"
 #include "direto/datagrama.hpp"
 #include "direto/encontrar.hpp"
-#include "direto/relogio.hpp"
+#include "direto/tempo.hpp"

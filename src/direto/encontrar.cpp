@@ -82,7 +82,7 @@ class PeloSocket final : public Destino {
 }  // namespace
 
 base::Resultado<std::unique_ptr<Conn>> Encontrar(const std::string& servidor, const std::string& tokenTexto,
-                                                 std::uint8_t papel, Duracao prazo, const Relogio& relogio) {
+                                                 std::uint8_t papel, Duracao prazo, const Tempo& relogio) {
   auto token = Token(tokenTexto);
   if (!token) return base::falha(textoTokenInvalido);
   auto srv = rede::EnderecoUDP::resolver(servidor);

@@ -57,8 +57,8 @@ class Busca {
 
 // Finds the other side holding the same token through the server `servidor` ("host:porta") within
 // `prazo`; `papel` is PapelVisualizador or PapelAgente.
-base::Resultado<std::unique_ptr<Conn>> Encontrar(const std::string& servidor, const std::string& tokenTexto,
+[[nodiscard]] base::Resultado<std::unique_ptr<Conn>> Encontrar(const std::string& servidor, const std::string& tokenTexto,
                                                  std::uint8_t papel, Duracao prazo,
-                                                 const Relogio& relogio = relogioReal());
+                                                 const Tempo& relogio = tempoReal());
 
 }  // namespace direto

@@ -9,7 +9,7 @@
 
 #include "base/bytes.hpp"
 #include "direto/datagrama.hpp"
-#include "direto/relogio.hpp"
+#include "direto/tempo.hpp"
 
 namespace direto {
 

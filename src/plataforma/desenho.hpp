@@ -122,13 +122,13 @@ class Contexto {
 
 // What a window hands over for one paint pass: its size in device pixels and a way to put a
 // finished picture on screen. Made by the window system's paint handler.
-class Destino {
+class AreaPintura {
  public:
-  virtual ~Destino() = default;
+  virtual ~AreaPintura() = default;
   virtual int largura() const = 0;
   virtual int altura() const = 0;
   // Copies the whole picture to the window at (0, 0), once per pass.
-  virtual void copiar(const Imagem& quadro) = 0;
+  virtual void copiar(const Imagem& imagem) = 0;
 };
 
 }  // namespace plataforma

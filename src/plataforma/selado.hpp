@@ -6,7 +6,7 @@
 
 namespace plataforma {
 
-base::Resultado<base::Bytes> proteger(base::Visao dados, base::Visao entropia);
-base::Resultado<base::Bytes> abrir(base::Visao selado, base::Visao entropia);
+[[nodiscard]] base::Resultado<base::Bytes> proteger(base::Visao dados, base::Visao entropia);
+[[nodiscard]] base::Resultado<base::Bytes> abrir(base::Visao selado, base::Visao entropia);
 
 }  // namespace plataforma

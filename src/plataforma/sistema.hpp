@@ -8,11 +8,11 @@
 namespace plataforma {
 
 // Absolute path of the running executable.
-base::Resultado<std::string> caminhoExecutavel();
+[[nodiscard]] base::Resultado<std::string> caminhoExecutavel();
 // This computer's host name; empty when it cannot be read.
 std::string nomeComputador();
 // Hands `url` to the desktop's browser opener and returns without waiting for it.
-base::Vazio abrirPagina(const std::string& url);
+[[nodiscard]] base::Vazio abrirPagina(const std::string& url);
 
 // A started program; destroying the handle does not stop the program but does reap it when it
 // has ended, and esperar() collects its status.
@@ -28,7 +28,7 @@ class Programa {
 
   int pid() const { return pid_; }
   // Blocks until the program ends: its exit status, or 128 + signal number when a signal ended it.
-  base::Resultado<int> esperar();
+  [[nodiscard]] base::Resultado<int> esperar();
 
  private:
   int pid_ = -1;
@@ -37,16 +37,16 @@ class Programa {
 // Starts `argumentos[0]` (looked up in PATH when it has no slash) with `argumentos` as its
 // argument vector, never through a shell, and with this process's environment plus `ambienteExtra`
 // ("NOME=valor" entries, replacing variables of the same name). Standard streams are inherited.
-base::Resultado<Programa> iniciarPrograma(const std::vector<std::string>& argumentos,
+[[nodiscard]] base::Resultado<Programa> iniciarPrograma(const std::vector<std::string>& argumentos,
                                           const std::vector<std::string>& ambienteExtra = {});
 
 // Runs a program to its end and returns what it wrote to standard output and standard error,
 // with its status.
-struct Saida {
+struct SaidaPrograma {
   int status = 0;
   std::string texto;
 };
-base::Resultado<Saida> executarPrograma(const std::vector<std::string>& argumentos,
+[[nodiscard]] base::Resultado<SaidaPrograma> executarPrograma(const std::vector<std::string>& argumentos,
                                         const std::vector<std::string>& ambienteExtra = {});
 
 }  // namespace plataforma

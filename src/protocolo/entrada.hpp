@@ -18,6 +18,6 @@ struct QuadroTela {
   base::Visao jpeg;  // view into the payload given to LerQuadro
 };
 // Width (2), height (2), JPEG; under 4 bytes "quadro de tela curto demais".
-base::Vazio LerQuadro(base::Visao dados, QuadroTela& q);
+[[nodiscard]] base::Vazio LerQuadro(base::Visao dados, QuadroTela& q);
 
 }  // namespace protocolo

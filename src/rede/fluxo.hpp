@@ -28,14 +28,14 @@ class Fluxo {
   Fluxo& operator=(const Fluxo&) = delete;
 
   // Reads at least one byte (blocking) and at most destino.size(). End of stream: Erro::fim().
-  virtual base::Resultado<std::size_t> ler(std::span<std::uint8_t> destino) = 0;
+  [[nodiscard]] virtual base::Resultado<std::size_t> ler(std::span<std::uint8_t> destino) = 0;
   // Writes every byte or fails; the count is the bytes written before a failure.
-  virtual base::Resultado<std::size_t> escrever(base::Visao dados) = 0;
+  [[nodiscard]] virtual base::Resultado<std::size_t> escrever(base::Visao dados) = 0;
   // Closes the stream (and whatever it owns beneath). Idempotent.
-  virtual base::Vazio fechar() = 0;
-  virtual base::Vazio definirPrazo(Instante t) = 0;
-  virtual base::Vazio definirPrazoLeitura(Instante t) = 0;
-  virtual base::Vazio definirPrazoEscrita(Instante t) = 0;
+  virtual void fechar() = 0;
+  virtual void definirPrazo(Instante t) = 0;
+  virtual void definirPrazoLeitura(Instante t) = 0;
+  virtual void definirPrazoEscrita(Instante t) = 0;
   virtual std::string enderecoLocal() const = 0;
   virtual std::string enderecoRemoto() const = 0;
 };
@@ -44,6 +44,6 @@ using FluxoPtr = std::unique_ptr<Fluxo>;
 
 // Reads exactly destino.size() bytes. Nothing read before the end: Erro::fim();
 // part of it read: Erro::fimInesperado(); any other error unchanged.
-base::Vazio lerCompleto(Fluxo& f, std::span<std::uint8_t> destino);
+[[nodiscard]] base::Vazio lerCompleto(Fluxo& f, std::span<std::uint8_t> destino);
 
 }  // namespace rede

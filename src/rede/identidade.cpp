@@ -30,7 +30,7 @@ namespace {
 
 using namespace interno;
 
-base::Resultado<std::string> pemDe(int (*escrever)(BIO*, void*), void* obj) {
+[[nodiscard]] base::Resultado<std::string> pemDe(int (*escrever)(BIO*, void*), void* obj) {
   Bio b(BIO_new(BIO_s_mem()));
   if (!b || escrever(b.get(), obj) != 1) return base::falha(erroOpenSSL("PEM"));
   char* p = nullptr;

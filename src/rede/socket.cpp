@@ -117,32 +117,28 @@ class FluxoSocket final : public Fluxo {
     return total;
   }
 
-  base::Vazio fechar() override {
-    if (fechado_.exchange(true)) return {};
+  void fechar() override {
+    if (fechado_.exchange(true)) return;
     // shutdown wakes a thread blocked in poll on the socket and tells the peer; the eventfds
     // cover a thread that is between its check of the flag and its poll.
     ::shutdown(fd_.get(), SHUT_RDWR);
     sinalizar(evLer_.get());
     sinalizar(evEscrever_.get());
-    return {};
   }
 
-  base::Vazio definirPrazo(Instante t) override {
+  void definirPrazo(Instante t) override {
     guardar(prazoLer_, t);
     guardar(prazoEscrever_, t);
     sinalizar(evLer_.get());
     sinalizar(evEscrever_.get());
-    return {};
   }
-  base::Vazio definirPrazoLeitura(Instante t) override {
+  void definirPrazoLeitura(Instante t) override {
     guardar(prazoLer_, t);
     sinalizar(evLer_.get());
-    return {};
   }
-  base::Vazio definirPrazoEscrita(Instante t) override {
+  void definirPrazoEscrita(Instante t) override {
     guardar(prazoEscrever_, t);
     sinalizar(evEscrever_.get());
-    return {};
   }
   std::string enderecoLocal() const override { return local_; }
   std::string enderecoRemoto() const override { return remoto_; }

@@ -67,7 +67,7 @@ base::Resultado<ListaEnderecos> resolver(const std::string& host, const std::str
 }
 
 // One connection attempt, bounded by `prazo`.
-base::Resultado<FluxoPtr> tentar(const addrinfo* a, Instante prazo) {
+[[nodiscard]] base::Resultado<FluxoPtr> tentar(const addrinfo* a, Instante prazo) {
   std::string alvo = interno::textoEndereco(a->ai_addr, a->ai_addrlen);
   auto erro = [&](const std::string& causa) { return base::Erro("dial tcp " + alvo + ": " + causa); };
   base::Descritor s(::socket(a->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP));
@@ -144,10 +144,6 @@ class OuvinteTCP final : public Ouvinte {
 };
 
 }  // namespace
-
-base::Resultado<std::pair<std::string, std::string>> separarHostPorta(const std::string& endereco) {
-  return base::separarHostPorta(endereco);
-}
 
 base::Resultado<FluxoPtr> discar(const std::string& endereco, std::chrono::milliseconds limite) {
   const Instante fim = Relogio::now() + limite;

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 
+#include "base/endereco.hpp"
 #include "rede/openssl.hpp"
 #include "rede/tcp.hpp"
 #include "rede/tls.hpp"
@@ -83,14 +84,14 @@ class FluxoTLSImpl final : public FluxoTLS {
     }
   }
 
-  ~FluxoTLSImpl() override { (void)fechar(); }
+  ~FluxoTLSImpl() override { fechar(); }
 
   bool pronto() const { return ssl_ && entrada_ && saida_; }
 
   void definirVerificacao(std::function<base::Vazio(const std::vector<base::Bytes>&)> f) { verificar_ = std::move(f); }
 
   // Runs on the caller's thread before the stream is shared, so no lock is needed.
-  base::Vazio apertoDeMaos() {
+  [[nodiscard]] base::Vazio apertoDeMaos() {
     std::vector<std::uint8_t> buf(tamanhoLeitura);
     for (;;) {
       ERR_clear_error();
@@ -108,7 +109,9 @@ class FluxoTLSImpl final : public FluxoTLS {
       if (e == SSL_ERROR_WANT_READ) {
         auto n = baixo_->ler(buf);
         if (!n) return base::falha(n.error());
-        BIO_write(entrada_, buf.data(), static_cast<int>(*n));
+        // A memory BIO refuses bytes only when memory runs out.
+        if (BIO_write(entrada_, buf.data(), static_cast<int>(*n)) != static_cast<int>(*n))
+          return base::falha(erroOpenSSL("tls: BIO_write"));
         continue;
       }
       if (erroVerificacao_) return base::falha(*erroVerificacao_);
@@ -147,7 +150,8 @@ class FluxoTLSImpl final : public FluxoTLS {
           return base::falha(m.error());
         }
         std::lock_guard l(muSsl_);
-        BIO_write(entrada_, bufLeitura_.data(), static_cast<int>(*m));
+        if (BIO_write(entrada_, bufLeitura_.data(), static_cast<int>(*m)) != static_cast<int>(*m))
+          return base::falha(erroOpenSSL("tls: BIO_write"));
         continue;
       }
       if (e == SSL_ERROR_ZERO_RETURN) {
@@ -188,11 +192,11 @@ class FluxoTLSImpl final : public FluxoTLS {
     return feito;
   }
 
-  base::Vazio fechar() override {
-    if (fechado_.exchange(true)) return {};
+  void fechar() override {
+    if (fechado_.exchange(true)) return;
     if (apertoFeito_ && pronto()) {
       // The deadline also frees a writer stuck beneath, so waiting for the slot is bounded.
-      (void)baixo_->definirPrazoEscrita(Relogio::now() + esperaAvisoFim);
+      baixo_->definirPrazoEscrita(Relogio::now() + esperaAvisoFim);
       tomarEscrita();
       if (!erroEscrita_) {
         base::Bytes saida;
@@ -212,12 +216,12 @@ class FluxoTLSImpl final : public FluxoTLS {
       }
       cvEscrita_.notify_all();
     }
-    return baixo_->fechar();
+    baixo_->fechar();
   }
 
-  base::Vazio definirPrazo(Instante t) override { return baixo_->definirPrazo(t); }
-  base::Vazio definirPrazoLeitura(Instante t) override { return baixo_->definirPrazoLeitura(t); }
-  base::Vazio definirPrazoEscrita(Instante t) override { return baixo_->definirPrazoEscrita(t); }
+  void definirPrazo(Instante t) override { baixo_->definirPrazo(t); }
+  void definirPrazoLeitura(Instante t) override { baixo_->definirPrazoLeitura(t); }
+  void definirPrazoEscrita(Instante t) override { baixo_->definirPrazoEscrita(t); }
   std::string enderecoLocal() const override { return baixo_->enderecoLocal(); }
   std::string enderecoRemoto() const override { return baixo_->enderecoRemoto(); }
   base::Bytes certificadoPar() const override { return certPar_; }
@@ -389,14 +393,14 @@ base::Resultado<std::unique_ptr<FluxoTLS>> discarTLS(const std::string& endereco
   auto tcp = discar(endereco, limite);
   if (!tcp) return base::falha(tcp.error());
   if (config.nomeServidor.empty()) {
-    auto hp = separarHostPorta(endereco);
+    auto hp = base::separarHostPorta(endereco);
     if (hp) config.nomeServidor = hp->first;
   }
   // One limit covers the dial and the handshake; the session itself then runs without it.
-  (void)(*tcp)->definirPrazo(fim);
+  (*tcp)->definirPrazo(fim);
   auto tls = clienteTLS(std::move(*tcp), config);
   if (!tls) return base::falha(tls.error());
-  (void)(*tls)->definirPrazo(semPrazo);
+  (*tls)->definirPrazo(semPrazo);
   return tls;
 }
 

@@ -27,9 +27,9 @@ struct IdentidadeTLS {
 };
 
 // A fresh self-signed certificate (EC P-256, ten years), for our server and agent.
-base::Resultado<IdentidadeTLS> gerarIdentidade(const std::string& nomeComum);
+[[nodiscard]] base::Resultado<IdentidadeTLS> gerarIdentidade(const std::string& nomeComum);
 // DER of the identity's certificate (for fingerprints in tests and logs).
-base::Resultado<base::Bytes> derDoCertificado(const std::string& certificadoPem);
+[[nodiscard]] base::Resultado<base::Bytes> derDoCertificado(const std::string& certificadoPem);
 
 class FluxoTLS : public Fluxo {
  public:
@@ -39,11 +39,11 @@ class FluxoTLS : public Fluxo {
 
 // Handshakes run on the calling thread, honouring the deadlines set beneath.
 // The TLS stream owns `baixo`: closing it closes what lies beneath.
-base::Resultado<std::unique_ptr<FluxoTLS>> clienteTLS(FluxoPtr baixo, const ConfigTLSCliente& config);
-base::Resultado<std::unique_ptr<FluxoTLS>> servidorTLS(FluxoPtr baixo, const IdentidadeTLS& identidade);
+[[nodiscard]] base::Resultado<std::unique_ptr<FluxoTLS>> clienteTLS(FluxoPtr baixo, const ConfigTLSCliente& config);
+[[nodiscard]] base::Resultado<std::unique_ptr<FluxoTLS>> servidorTLS(FluxoPtr baixo, const IdentidadeTLS& identidade);
 
 // TCP dial plus client handshake, both within one `limite`. The server name is the host part.
-base::Resultado<std::unique_ptr<FluxoTLS>> discarTLS(const std::string& endereco, ConfigTLSCliente config,
+[[nodiscard]] base::Resultado<std::unique_ptr<FluxoTLS>> discarTLS(const std::string& endereco, ConfigTLSCliente config,
                                                      std::chrono::milliseconds limite);
 
 }  // namespace rede

@@ -29,7 +29,7 @@ namespace {
 
 bool ipv4Mapeado(const sockaddr_in6& s) { return IN6_IS_ADDR_V4MAPPED(&s.sin6_addr); }
 
-base::Resultado<std::uint16_t> lerPorta(const std::string& p) {
+[[nodiscard]] base::Resultado<std::uint16_t> lerPorta(const std::string& p) {
   if (p.empty() || p.size() > 5) return base::falha("invalid port " + p);
   unsigned v = 0;
   for (char c : p) {

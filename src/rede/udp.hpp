@@ -17,7 +17,7 @@ class EnderecoUDP {
   EnderecoUDP() = default;
   EnderecoUDP(const sockaddr* sa, socklen_t n);
   // "host:porta" resolved as UDP; errors like "lookup HOST: no such host".
-  static base::Resultado<EnderecoUDP> resolver(const std::string& hostPorta);
+  [[nodiscard]] static base::Resultado<EnderecoUDP> resolver(const std::string& hostPorta);
 
   bool vazio() const { return tamanho_ == 0; }
   std::uint16_t porta() const;
@@ -35,16 +35,16 @@ class EnderecoUDP {
 class SocketUDP {
  public:
   // One dual-stack socket on all local addresses ("[::]:0" style); porta 0 lets the system choose.
-  static base::Resultado<std::unique_ptr<SocketUDP>> abrir(std::uint16_t porta = 0);
+  [[nodiscard]] static base::Resultado<std::unique_ptr<SocketUDP>> abrir(std::uint16_t porta = 0);
   ~SocketUDP();
   SocketUDP(const SocketUDP&) = delete;
   SocketUDP& operator=(const SocketUDP&) = delete;
 
-  base::Resultado<std::size_t> enviar(base::Visao dados, const EnderecoUDP& para);
+  [[nodiscard]] base::Resultado<std::size_t> enviar(base::Visao dados, const EnderecoUDP& para);
   // Sends every datagram to `para`, many to a system call; gives how many were sent before an error.
-  base::Resultado<std::size_t> enviarVarios(std::span<const base::Visao> datagramas, const EnderecoUDP& para);
+  [[nodiscard]] base::Resultado<std::size_t> enviarVarios(std::span<const base::Visao> datagramas, const EnderecoUDP& para);
   // Blocks until a datagram, the read deadline (Erro::prazo()) or fechar() (Erro::fechado()).
-  base::Resultado<std::size_t> receber(std::span<std::uint8_t> destino, EnderecoUDP& de);
+  [[nodiscard]] base::Resultado<std::size_t> receber(std::span<std::uint8_t> destino, EnderecoUDP& de);
 
   // One slot of a batch read: the caller's buffer, then the length taken (cut to the buffer, as a
   // datagram read does) and the sender.
@@ -55,7 +55,7 @@ class SocketUDP {
   };
   // Blocks as receber() does for the first datagram, then also takes those already waiting, up to
   // one per slot, in one system call; gives how many slots were filled.
-  base::Resultado<std::size_t> receberVarios(std::span<Recebido> lote);
+  [[nodiscard]] base::Resultado<std::size_t> receberVarios(std::span<Recebido> lote);
   void definirPrazoLeitura(Instante t);
   void fechar();  // wakes a blocked receiver; idempotent
   std::uint16_t portaLocal() const;
@@ -77,6 +77,6 @@ struct EnderecoInterface {
   bool loopback = false;   // the interface is a loopback interface
   bool comMascara = false;
 };
-base::Resultado<std::vector<EnderecoInterface>> enderecosDasInterfaces();
+[[nodiscard]] base::Resultado<std::vector<EnderecoInterface>> enderecosDasInterfaces();
 
 }  // namespace rede

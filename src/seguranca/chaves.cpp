@@ -6,10 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/hex.hpp"
 #include "base/unicode.hpp"
 #include "seguranca/seguranca.hpp"
 
 namespace seguranca {
+
+using base::hex;
 
 namespace {
 

@@ -6,7 +6,7 @@ namespace seguranca {
 
 namespace {
 
-base::Vazio verificarFixacao(const std::string& esperada, const std::function<void(const std::string&)>& aprender,
+[[nodiscard]] base::Vazio verificarFixacao(const std::string& esperada, const std::function<void(const std::string&)>& aprender,
                              const std::vector<base::Bytes>& cadeia) {
   if (cadeia.empty()) return base::falha("servidor sem certificado");
   const std::string recebida = Impressao(cadeia.front());

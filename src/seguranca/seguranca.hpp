@@ -35,10 +35,8 @@ Chave32 Desafio();
 Chave32 Prova(const Chave32& chave, std::string_view papel, std::string_view impressao,
               base::Visao desafioAgente, base::Visao desafioVisualizador);
 bool iguais(base::Visao a, base::Visao b);  // constant time; different lengths never match
-std::string hex(base::Visao b);             // lowercase
-base::Resultado<base::Bytes> deHex(std::string_view s);
 std::string base64(base::Visao b);          // standard, with padding
-base::Resultado<base::Bytes> deBase64(std::string_view s);
+[[nodiscard]] base::Resultado<base::Bytes> deBase64(std::string_view s);
 
 // The machine identifier for a machine GUID text: "w" and 32 lowercase hex digits of the first 16
 // bytes of SHA-256(contextoMaquina + GUID). The GUID is trimmed and lower-cased first, so its

@@ -1,6 +1,9 @@
 #include "visualizador/configuracao.hpp"
 
+#include <atomic>
+
 #include "base/json.hpp"
+#include "base/log.hpp"
 #include "plataforma/arquivos.hpp"
 #include "plataforma/pastas.hpp"
 #include "protocolo/mensagens.hpp"
@@ -35,10 +38,10 @@ Impressoes carregarImpressoes() {
   return lerImpressoes(*texto);
 }
 
-void salvarImpressoes(const Impressoes& mapa) {
+base::Vazio salvarImpressoes(const Impressoes& mapa) {
   auto caminho = caminhoImpressoes();
-  if (caminho.empty()) return;
-  (void)plataforma::escreverPrivado(caminho, textoImpressoes(mapa));
+  if (caminho.empty()) return base::falha("pasta de configuração desconhecida");
+  return plataforma::escreverPrivado(caminho, textoImpressoes(mapa));
 }
 
 std::string impressaoDe(const std::string& servidor) {
@@ -53,7 +56,11 @@ std::function<void(const std::string&)> aprenderImpressao(std::string servidor) 
     // Another process may have pinned this address since our caller looked; its pin stands.
     if (auto it = mapa.find(servidor); it != mapa.end() && !it->second.empty()) return;
     mapa[servidor] = impressao;
-    salvarImpressoes(mapa);
+    // The session goes on without the pin (the user is not told), but the log says it once.
+    if (auto r = salvarImpressoes(mapa); !r) {
+      static std::atomic<bool> avisou{false};
+      if (!avisou.exchange(true)) base::registrar("não guardei a impressão do servidor: " + r.error().texto);
+    }
   };
 }
 
@@ -64,13 +71,13 @@ std::string servidorAtual() {
   return protocolo::ServidorPadrao;
 }
 
-void definirServidor(const std::string& servidor) {
+base::Vazio definirServidor(const std::string& servidor) {
   auto mapa = carregarImpressoes();
   if (!servidor.empty() && servidor != protocolo::ServidorPadrao)
     mapa[chaveServidor] = servidor;
   else
     mapa.erase(chaveServidor);
-  salvarImpressoes(mapa);
+  return salvarImpressoes(mapa);
 }
 
 }  // namespace visualizador

@@ -34,15 +34,15 @@ std::optional<loginSalvo> carregarLogin();
 std::optional<loginSalvo> lerLogin(std::string_view texto);
 
 // Seals the token and the key and replaces the file. On a sealing failure the file is untouched.
-base::Vazio salvarLogin(const std::string& servidor, const std::string& email, const std::string& token,
+[[nodiscard]] base::Vazio salvarLogin(const std::string& servidor, const std::string& email, const std::string& token,
                         base::Visao chaveConta);
 // Removes the file; a missing file is no error.
 void apagarLogin();
 
 // Opens the saved account key.
-base::Resultado<seguranca::Chave32> chave(const loginSalvo& login);
+[[nodiscard]] base::Resultado<seguranca::Chave32> chave(const loginSalvo& login);
 
-base::Resultado<base::Bytes> protegerDPAPI(base::Visao dados);
-base::Resultado<base::Bytes> abrirDPAPI(base::Visao selado);
+[[nodiscard]] base::Resultado<base::Bytes> protegerDPAPI(base::Visao dados);
+[[nodiscard]] base::Resultado<base::Bytes> abrirDPAPI(base::Visao selado);
 
 }  // namespace visualizador

@@ -16,27 +16,26 @@ base::Resultado<std::size_t> FluxoParado::escrever(base::Visao) {
   }
 }
 
-base::Vazio FluxoParado::fechar() {
+void FluxoParado::fechar() {
   {
     std::lock_guard lk(mu_);
     fechado_ = true;
   }
   cv_.notify_all();
-  return leitura_->fechar();
+  leitura_->fechar();
 }
 
-base::Vazio FluxoParado::definirPrazo(rede::Instante t) {
-  (void)definirPrazoEscrita(t);
+void FluxoParado::definirPrazo(rede::Instante t) {
+  definirPrazoEscrita(t);
   return leitura_->definirPrazoLeitura(t);
 }
 
-base::Vazio FluxoParado::definirPrazoEscrita(rede::Instante t) {
+void FluxoParado::definirPrazoEscrita(rede::Instante t) {
   {
     std::lock_guard lk(mu_);
     prazo_ = t;
   }
   cv_.notify_all();
-  return {};
 }
 
 int FluxoParado::escritas() const {

@@ -14,10 +14,10 @@ class FluxoParado final : public rede::Fluxo {
 
   base::Resultado<std::size_t> ler(std::span<std::uint8_t> destino) override { return leitura_->ler(destino); }
   base::Resultado<std::size_t> escrever(base::Visao dados) override;
-  base::Vazio fechar() override;
-  base::Vazio definirPrazo(rede::Instante t) override;
-  base::Vazio definirPrazoLeitura(rede::Instante t) override { return leitura_->definirPrazoLeitura(t); }
-  base::Vazio definirPrazoEscrita(rede::Instante t) override;
+  void fechar() override;
+  void definirPrazo(rede::Instante t) override;
+  void definirPrazoLeitura(rede::Instante t) override { leitura_->definirPrazoLeitura(t); }
+  void definirPrazoEscrita(rede::Instante t) override;
   std::string enderecoLocal() const override { return "parado"; }
   std::string enderecoRemoto() const override { return "parado"; }
 

@@ -7,6 +7,14 @@
 #include <span>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "base/hex.hpp"
+#include "rede/fluxo.hpp"
+
 namespace testes {
 
 // A xorshift stream of bytes; the same seed gives the same bytes however they are split.
@@ -38,17 +46,29 @@ class Sha256 {
     unsigned char d[EVP_MAX_MD_SIZE];
     unsigned n = 0;
     EVP_DigestFinal_ex(c_, d, &n);
-    static const char* hex = "0123456789abcdef";
-    std::string s;
-    for (unsigned i = 0; i < n; ++i) {
-      s += hex[d[i] >> 4];
-      s += hex[d[i] & 15];
-    }
-    return s;
+    return base::hex({d, n});
   }
 
  private:
   EVP_MD_CTX* c_;
 };
+
+// Reads `volume` bytes from `f` and gives their digest. A failed read is a test failure and
+// closes `f`, which frees a writer on the same stream.
+inline std::string lerResumindo(rede::Fluxo& f, std::size_t volume) {
+  Sha256 h;
+  std::vector<std::uint8_t> buf(100000);
+  for (std::size_t lido = 0; lido < volume;) {
+    auto n = f.ler(std::span(buf).first(std::min(buf.size(), volume - lido)));
+    if (!n) {
+      ADD_FAILURE() << "read: " << n.error().texto;
+      f.fechar();
+      break;
+    }
+    h.por(std::span(buf).first(*n));
+    lido += *n;
+  }
+  return h.fim();
+}
 
 }  // namespace testes

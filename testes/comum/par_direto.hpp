@@ -160,7 +160,7 @@ struct ParDireto {
   std::unique_ptr<Retransmissor> rede;
   std::unique_ptr<direto::Conn> a, b;
 };
-inline ParDireto ligar(CondicoesRede c, const direto::Relogio& relogio = direto::relogioReal(),
+inline ParDireto ligar(CondicoesRede c, const direto::Tempo& relogio = direto::tempoReal(),
                        const direto::TokenSessao& token = tokenTeste()) {
   auto sa = socketLivre();
   auto sb = socketLivre();

@@ -5,7 +5,7 @@
 
 #include "conta/conta.hpp"
 #include "protocolo/mensagens.hpp"
-#include "protocolo/quadro.hpp"
+#include "protocolo/mensagem.hpp"
 #include "rede/tcp.hpp"
 #include "rede/tls.hpp"
 #include "seguranca/seguranca.hpp"
@@ -25,7 +25,7 @@ class ServicoFalso {
       if (!c) return;
       auto f = rede::servidorTLS(std::move(*c), identidade_);
       if (!f) return;
-      (void)(*f)->definirPrazo(rede::Relogio::now() + std::chrono::seconds(30));
+      (*f)->definirPrazo(rede::Relogio::now() + std::chrono::seconds(30));
       auto m = protocolo::Ler(**f);
       if (!m) return;
       tipoPedido_ = m->tipo;

@@ -19,7 +19,7 @@ struct Registro {
 
 gboolean aoDesenhar(GtkWidget* area, cairo_t* cr, gpointer dados) {
   auto* r = static_cast<Registro*>(dados);
-  plataforma::DestinoGtk destino(area, cr);
+  plataforma::AreaPinturaGtk destino(area, cr);
   pintarDuplo(destino, [r](contexto& dc, int w, int h) {
     ++r->passadas;
     r->w = w;

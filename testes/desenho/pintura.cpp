@@ -17,7 +17,7 @@ namespace {
 using namespace visualizador;
 
 // A window that records what reaches its screen.
-class JanelaFalsa final : public plataforma::Destino {
+class JanelaFalsa final : public plataforma::AreaPintura {
  public:
   JanelaFalsa(int w, int h) : w_(w), h_(h) {}
   int largura() const override { return w_; }

@@ -22,9 +22,9 @@ using namespace std::chrono_literals;
 using direto::Duracao;
 
 // Moves only when the test says so. Waits poll briefly in real time so that an advance is seen.
-class RelogioManual final : public direto::Relogio {
+class TempoManual final : public direto::Tempo {
  public:
-  RelogioManual() : t_(rede::Relogio::now().time_since_epoch().count()) {}
+  TempoManual() : t_(rede::Relogio::now().time_since_epoch().count()) {}
   rede::Instante agora() const override { return rede::Instante(rede::Instante::duration(t_.load())); }
   void avancar(Duracao d) { t_ += std::chrono::duration_cast<rede::Instante::duration>(d).count(); }
   void esperar(std::condition_variable& cv, std::unique_lock<std::mutex>& lk, rede::Instante) const override {
@@ -41,7 +41,7 @@ class RelogioManual final : public direto::Relogio {
 
 // The monotonic clock, which the test may move ahead at once: for waits of seconds that a test
 // must see end without spending them. Waits poll briefly in real time so that a jump is seen.
-class RelogioSaltador final : public direto::Relogio {
+class RelogioSaltador final : public direto::Tempo {
  public:
   rede::Instante agora() const override { return rede::Relogio::now() + salto(); }
   void saltar(Duracao d) { salto_ += d.count(); }

@@ -13,7 +13,7 @@ namespace {
 using namespace std::chrono_literals;
 using base::TipoErro;
 using teste::PontaCrua;
-using teste::RelogioManual;
+using teste::TempoManual;
 
 base::Resultado<std::size_t> lerOito(direto::Conn& c) {
   std::uint8_t b[8];
@@ -21,7 +21,7 @@ base::Resultado<std::size_t> lerOito(direto::Conn& c) {
 }
 
 struct ConnManual : ::testing::Test {
-  RelogioManual relogio;
+  TempoManual relogio;
   PontaCrua ponta;
   direto::TokenSessao token = teste::tokenTeste();
   std::unique_ptr<direto::Conn> c;
@@ -76,7 +76,7 @@ TEST_F(ConnManual, FecharComEscritorEsperando) {
   auto dados = ponta.drenar(100ms);
   EXPECT_EQ(std::count_if(dados.begin(), dados.end(), [](auto& d) { return d[0] == direto::PacoteDados; }),
             std::ptrdiff_t(direto::janelaInicial));
-  ASSERT_TRUE(c->fechar());
+  c->fechar();
   ASSERT_EQ(escrita.wait_for(20s), std::future_status::ready);
   auto w = escrita.get();
   ASSERT_FALSE(w);
@@ -120,7 +120,7 @@ TEST_F(ConnManual, VivoACadaSegundoOcioso) {
 
 TEST_F(ConnManual, PrazosDeLeitura) {
   // Already past, nothing buffered: at once.
-  ASSERT_TRUE(c->definirPrazoLeitura(relogio.agora() - 1ms));
+  c->definirPrazoLeitura(relogio.agora() - 1ms);
   auto r = lerOito(*c);
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().e(TipoErro::Prazo)) << r.error().texto;
@@ -130,7 +130,7 @@ TEST_F(ConnManual, PrazosDeLeitura) {
   ASSERT_EQ(*c->ler(b), 3u);
   // In the future: blocks until the clock passes it. definirPrazo sets the write deadline too,
   // so writing goes on until then and fails after.
-  ASSERT_TRUE(c->definirPrazo(relogio.agora() + 5s));
+  c->definirPrazo(relogio.agora() + 5s);
   auto leitura = std::async(std::launch::async, [&] { return lerOito(*c); });
   EXPECT_EQ(leitura.wait_for(30ms), std::future_status::timeout);
   ASSERT_EQ(*c->escrever(base::bytesDe("w")), 1u);
@@ -143,7 +143,7 @@ TEST_F(ConnManual, PrazosDeLeitura) {
   ASSERT_FALSE(w);
   EXPECT_TRUE(w.error().e(TipoErro::Prazo));
   // Cleared: waits for data again.
-  ASSERT_TRUE(c->definirPrazoLeitura(rede::semPrazo));
+  c->definirPrazoLeitura(rede::semPrazo);
   auto outra = std::async(std::launch::async, [&] { return lerOito(*c); });
   entregar(1, "z");
   ASSERT_EQ(outra.wait_for(20s), std::future_status::ready);
@@ -155,29 +155,29 @@ TEST_F(ConnManual, PrazosDeLeitura) {
 // one set while it waits (so setting it must wake the writer to recompute its wait). What it had
 // queued by then stays queued, as in a socket's buffer, and the next write follows it.
 TEST_F(ConnManual, PrazosDeEscrita) {
-  ASSERT_TRUE(c->definirPrazoEscrita(relogio.agora() - 1ms));
+  c->definirPrazoEscrita(relogio.agora() - 1ms);
   auto w = c->escrever(base::bytesDe("x"));
   ASSERT_FALSE(w);
   EXPECT_TRUE(w.error().e(TipoErro::Prazo)) << w.error().texto;
   EXPECT_EQ(c->estatisticas().prox, 0u);
 
-  using Acao = void (*)(direto::Conn&, RelogioManual&);
+  using Acao = void (*)(direto::Conn&, TempoManual&);
   struct Caso {
     const char* nome;
     Acao antes, enquantoEspera;
   };
   const Caso casos[] = {
-      {"sabido antes", [](direto::Conn& c, RelogioManual& r) { (void)c.definirPrazoEscrita(r.agora() + 5s); },
-       [](direto::Conn&, RelogioManual& r) { r.avancar(5s); }},
-      {"posto adiante enquanto espera", [](direto::Conn&, RelogioManual&) {},
-       [](direto::Conn& c, RelogioManual& r) {
-         (void)c.definirPrazoEscrita(r.agora() + 1s);
+      {"sabido antes", [](direto::Conn& c, TempoManual& r) { c.definirPrazoEscrita(r.agora() + 5s); },
+       [](direto::Conn&, TempoManual& r) { r.avancar(5s); }},
+      {"posto adiante enquanto espera", [](direto::Conn&, TempoManual&) {},
+       [](direto::Conn& c, TempoManual& r) {
+         c.definirPrazoEscrita(r.agora() + 1s);
          r.avancar(1s);
        }},
-      {"posto no passado enquanto espera", [](direto::Conn&, RelogioManual&) {},
-       [](direto::Conn& c, RelogioManual& r) { (void)c.definirPrazoEscrita(r.agora() - 1ms); }},
-      {"definirPrazo enquanto espera", [](direto::Conn&, RelogioManual&) {},
-       [](direto::Conn& c, RelogioManual& r) { (void)c.definirPrazo(r.agora()); }},
+      {"posto no passado enquanto espera", [](direto::Conn&, TempoManual&) {},
+       [](direto::Conn& c, TempoManual& r) { c.definirPrazoEscrita(r.agora() - 1ms); }},
+      {"definirPrazo enquanto espera", [](direto::Conn&, TempoManual&) {},
+       [](direto::Conn& c, TempoManual& r) { c.definirPrazo(r.agora()); }},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nome);
@@ -193,7 +193,7 @@ TEST_F(ConnManual, PrazosDeEscrita) {
     ASSERT_FALSE(r);
     EXPECT_TRUE(r.error().e(TipoErro::Prazo)) << r.error().texto;
     EXPECT_EQ(c->estatisticas().prox, 3648u);
-    ASSERT_TRUE(c->definirPrazo(rede::semPrazo));
+    c->definirPrazo(rede::semPrazo);
     ponta.recibo(token, 1, 0, portaConn);
     ASSERT_EQ(*c->escrever(base::bytesDe("z")), 1u);
     EXPECT_EQ(c->estatisticas().prox, 3649u);
@@ -214,15 +214,15 @@ TEST_F(ConnManual, FimDoOutroLado) {
   EXPECT_TRUE(w.error().e(TipoErro::Fim));
   // Closing still tells the peer, three times.
   ponta.drenar(5ms);
-  ASSERT_TRUE(c->fechar());
+  c->fechar();
   auto fins = ponta.drenar(50ms);
   EXPECT_EQ(std::count_if(fins.begin(), fins.end(), [](auto& d) { return d[0] == direto::PacoteFim; }), 3);
 }
 
 TEST_F(ConnManual, FecharLocalmente) {
   auto leitura = std::async(std::launch::async, [&] { return lerOito(*c); });
-  ASSERT_TRUE(c->fechar());
-  ASSERT_TRUE(c->fechar());  // again: nothing more
+  c->fechar();
+  c->fechar();  // again: nothing more
   ASSERT_EQ(leitura.wait_for(20s), std::future_status::ready);
   auto r = leitura.get();
   ASSERT_FALSE(r);
@@ -267,7 +267,7 @@ TEST_F(ConnManual, SemRespostaPor15sCai) {
     EXPECT_EQ(w.error().texto, direto::textoCaiu);
     // No end datagrams after the connection fell.
     ponta.drenar(5ms);
-    ASSERT_TRUE(c->fechar());
+    c->fechar();
     for (const auto& d : ponta.drenar(30ms)) EXPECT_NE(d[0], direto::PacoteFim);
   }
 }
@@ -297,7 +297,7 @@ TEST(ConnPar, FecharEntregaOQueJaChegouDepoisFim) {
   auto p = teste::ligar({});
   ASSERT_TRUE(p.a->escrever(base::Bytes(5000, 7)));
   ASSERT_TRUE(testes::esperarAte([&] { return p.b->estatisticas().naoLidos == 5000; }, 20s));
-  ASSERT_TRUE(p.a->fechar());
+  p.a->fechar();
   ASSERT_TRUE(testes::esperarAte([&] { return p.b->terminal().has_value(); }, 20s));
   std::vector<std::uint8_t> b(8000);
   std::size_t total = 0;
@@ -332,7 +332,7 @@ TEST(ConnPar, LeitorQueParaEDepoisVoltaRecebeTudo) {
     return h.fim();
   });
   ASSERT_TRUE(testes::esperarAte([&] { return p.b->estatisticas().naoLidos >= direto::maxRecebido; }, 120s));
-  ASSERT_TRUE(p.b->definirPrazoLeitura(rede::Relogio::now() + 300s));
+  p.b->definirPrazoLeitura(rede::Relogio::now() + 300s);
   teste::Sha256 h;
   std::vector<std::uint8_t> b(1 << 16);
   for (std::size_t feito = 0; feito < total;) {
@@ -366,8 +366,8 @@ TEST_P(ConnVolume, VolumeNosDoisSentidos) {
   constexpr std::size_t total = volumeTroca;
   auto p = teste::ligar(GetParam().rede);
   auto limite = rede::Relogio::now() + 600s;
-  ASSERT_TRUE(p.a->definirPrazoLeitura(limite));
-  ASSERT_TRUE(p.b->definirPrazoLeitura(limite));
+  p.a->definirPrazoLeitura(limite);
+  p.b->definirPrazoLeitura(limite);
   auto enviar = [&](direto::Conn& c, std::uint64_t semente) {
     teste::Sha256 h;
     base::Bytes bloco(64 << 10);
@@ -442,7 +442,7 @@ TEST(ConnPar, TlsPorCimaDaConexao) {
   ASSERT_TRUE(rede::lerCompleto(**cliente, volta));
   EXPECT_TRUE(volta == dados);
   EXPECT_FALSE((*cliente)->certificadoPar().empty());
-  ASSERT_TRUE((*cliente)->fechar());
+  (*cliente)->fechar();
   EXPECT_EQ(servidor.get(), "EOF");
 }
 

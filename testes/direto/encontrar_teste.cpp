@@ -4,6 +4,7 @@
 #include <future>
 #include <map>
 
+#include "base/endereco.hpp"
 #include "apoio.hpp"
 #include "rede/tls.hpp"
 
@@ -211,7 +212,9 @@ TEST(EncontrarDireto, OsDoisLadosSeEncontramETlsCorreSobreAConexao) {
   auto a = agente.get();
   ASSERT_TRUE(v) << v.error().texto;
   ASSERT_TRUE(a) << a.error().texto;
-  EXPECT_EQ((*v)->enderecoRemoto(), "127.0.0.1:" + (*a)->enderecoLocal().substr((*a)->enderecoLocal().rfind(':') + 1));
+  auto local = base::separarHostPorta((*a)->enderecoLocal());
+  ASSERT_TRUE(local);
+  EXPECT_EQ((*v)->enderecoRemoto(), base::juntarHostPorta("127.0.0.1", local->second));
 
   auto id = rede::gerarIdentidade("agente");
   ASSERT_TRUE(id);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "base/endereco.hpp"
 #include "apoio.hpp"
 #include "comum/rede_nat.hpp"
 
@@ -27,7 +28,9 @@ constexpr std::size_t volumeNat = 4u << 20;
 // Pairs registrations by token; answers each with the other side's public address, then its
 // local ones.
 int servidor(const std::string& endereco) {
-  auto porta = std::stoi(endereco.substr(endereco.rfind(':') + 1));
+  auto partes = base::separarHostPorta(endereco);
+  if (!partes) return std::fprintf(stderr, "servidor: %s\n", partes.error().texto.c_str()), 1;
+  auto porta = std::stoi(partes->second);
   auto s = rede::SocketUDP::abrir(std::uint16_t(porta));
   if (!s) return std::fprintf(stderr, "servidor: %s\n", s.error().texto.c_str()), 1;
   std::map<std::pair<direto::TokenSessao, std::uint8_t>, std::string> vistos;

@@ -121,7 +121,7 @@ TEST_F(Sessao, ServidorSemOpcao) {
   l.id = "1";
   l.senha = "s";
   EXPECT_EQ(prepararSessao(l, "")->servidor, protocolo::ServidorPadrao);
-  definirServidor("escolhido:9");
+  ASSERT_TRUE(definirServidor("escolhido:9"));
   EXPECT_EQ(prepararSessao(l, "")->servidor, "escolhido:9");
   l.servidor = "dado:1";
   EXPECT_EQ(prepararSessao(l, "")->servidor, "dado:1");

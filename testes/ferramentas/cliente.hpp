@@ -12,7 +12,7 @@
 #include "direto/encontrar.hpp"
 #include "protocolo/entrada.hpp"
 #include "protocolo/mensagens.hpp"
-#include "protocolo/quadro.hpp"
+#include "protocolo/mensagem.hpp"
 #include "rede/tls.hpp"
 #include "seguranca/seguranca.hpp"
 
@@ -54,7 +54,7 @@ inline base::Resultado<std::unique_ptr<SessaoCliente>> abrirSessao(const PedidoS
   });
   auto externa = rede::discarTLS(p.servidor, config, 10s);
   if (!externa) return base::falha(externa.error());
-  (void)(*externa)->definirPrazo(rede::Relogio::now() + 30s);
+  (*externa)->definirPrazo(rede::Relogio::now() + 30s);
   std::string ola = p.id + "\n" + base::escreverJson(base::JsonOrdenado{{"aparelho", "windows"}});
   if (auto r = protocolo::Escrever(**externa, protocolo::TipoOlaVisualizador, base::visao(ola)); !r)
     return base::falha(r.error());
@@ -80,14 +80,14 @@ inline base::Resultado<std::unique_ptr<SessaoCliente>> abrirSessao(const PedidoS
     if (auto r = protocolo::Escrever(**externa, protocolo::TipoCaminho, base::Visao(&decisao, 1)); !r)
       return base::falha(r.error());
     if (decisao == 1) {
-      (void)(*externa)->fechar();
+      (*externa)->fechar();
       canal = std::move(conn);
       s->caminho = "direto";
     } else {
       canal = std::move(*externa);
     }
   }
-  (void)canal->definirPrazo(rede::Relogio::now() + 30s);
+  canal->definirPrazo(rede::Relogio::now() + 30s);
   auto interna = rede::clienteTLS(std::move(canal), seguranca::ConfigPontaCliente());
   if (!interna) return base::falha(interna.error());
   s->c = std::move(*interna);
@@ -106,7 +106,7 @@ inline base::Resultado<std::unique_ptr<SessaoCliente>> abrirSessao(const PedidoS
   auto esperada = seguranca::Prova(p.chave, "agente", f, *a, v);
   if (!seguranca::iguais(*dela, base::Visao(esperada.data(), esperada.size())))
     return base::falha("o computador não provou que conhece a senha: possível interceptação");
-  (void)s->c->definirPrazo(rede::semPrazo);
+  s->c->definirPrazo(rede::semPrazo);
   return s;
 }
 

@@ -1,6 +1,7 @@
 // The account service of the real servidor, request by request.
 #include <gtest/gtest.h>
 
+#include "base/hex.hpp"
 #include "comum/processos.hpp"
 #include "ferramentas/cliente.hpp"
 
@@ -14,7 +15,7 @@ using nlohmann::json;
 base::Resultado<json> pedir(const std::string& servidor, const json& pedido) {
   auto f = rede::discarTLS(servidor, seguranca::ConfigCliente("", nullptr), 10s);
   if (!f) return base::falha(f.error());
-  (void)(*f)->definirPrazo(rede::Relogio::now() + 30s);
+  (*f)->definirPrazo(rede::Relogio::now() + 30s);
   if (auto r = protocolo::Escrever(**f, protocolo::TipoConta, base::visao(pedido.dump())); !r)
     return base::falha(r.error());
   auto r = protocolo::esperar(**f, protocolo::TipoOK);
@@ -26,7 +27,7 @@ base::Resultado<json> pedir(const std::string& servidor, const json& pedido) {
 
 std::string login(const std::string& senha, const std::string& email) {
   auto k = seguranca::ChaveLogin(senha, email);
-  return seguranca::hex(base::Visao(k.data(), k.size()));
+  return base::hex(base::Visao(k.data(), k.size()));
 }
 
 std::string maiusculas(std::string s) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/hex.hpp"
 #include "comum/processos.hpp"
 #include "ferramentas/cliente.hpp"
 
@@ -15,7 +16,7 @@ constexpr int largura = 320, altura = 200;
 
 // Reads frames until `n` TipoQuadro frames arrived; each must decode to the announced size.
 void receberQuadros(SessaoCliente& s, int n, base::Bytes* ultimoJpeg = nullptr) {
-  (void)s.c->definirPrazo(rede::Relogio::now() + 30s);
+  s.c->definirPrazo(rede::Relogio::now() + 30s);
   for (int i = 0; i < n;) {
     auto m = protocolo::Ler(*s.c);
     ASSERT_TRUE(m) << m.error().texto;
@@ -31,7 +32,7 @@ void receberQuadros(SessaoCliente& s, int n, base::Bytes* ultimoJpeg = nullptr) 
     if (ultimoJpeg) ultimoJpeg->assign(q.jpeg.begin(), q.jpeg.end());
     ++i;
   }
-  (void)s.c->definirPrazo(rede::semPrazo);
+  s.c->definirPrazo(rede::semPrazo);
 }
 
 class Sessoes : public ::testing::Test {
@@ -120,8 +121,8 @@ TEST_F(Sessoes, ModoContaUsaAChaveDoAgenteJson) {
     std::string erro;  // empty: the session opens
   } casos[] = {
       {"sem conta", "", chaveConta, "este computador não está em uma conta"},
-      {"chave certa", seguranca::hex(chaveConta), chaveConta, ""},
-      {"chave errada", seguranca::hex(chaveConta), outra, "senha incorreta"},
+      {"chave certa", base::hex(chaveConta), chaveConta, ""},
+      {"chave errada", base::hex(chaveConta), outra, "senha incorreta"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -163,8 +164,8 @@ TEST_F(Sessoes, VariosVisualizadoresAoMesmoTempo) {
     std::thread ta([&] { receberQuadros(**a, 5); });
     receberQuadros(**b, 5);
     ta.join();
-    (void)(*a)->c->fechar();
-    (void)(*b)->c->fechar();
+    (*a)->c->fechar();
+    (*b)->c->fechar();
   }
 }
 
@@ -211,7 +212,7 @@ TEST(Servidor, SoVeCifraDaSessaoInterna) {
   ASSERT_TRUE(s) << s.error().texto;
   base::Bytes jpeg;
   receberQuadros(**s, 5, &jpeg);
-  (void)(*s)->c->fechar();
+  (*s)->c->fechar();
   ASSERT_TRUE(esperarAte([&] { return servidor.textoLog().find("terminada") != std::string::npos; }));
   std::string revezado = lerArquivo(copia);
   ASSERT_GT(revezado.size(), 5 * jpeg.size() / 2) << "o revezamento não foi gravado";

@@ -22,7 +22,7 @@ base::Bytes cabecalho(std::uint8_t tipo, std::uint32_t n) {
 std::string respostaA(const std::string& servidor, const base::Bytes& bytes) {
   auto f = rede::discarTLS(servidor, seguranca::ConfigCliente("", nullptr), 10s);
   if (!f) return "discar: " + f.error().texto;
-  (void)(*f)->definirPrazo(rede::Relogio::now() + 30s);
+  (*f)->definirPrazo(rede::Relogio::now() + 30s);
   if (!bytes.empty()) (void)(*f)->escrever(bytes);
   auto m = protocolo::Ler(**f);
   if (!m) return m.error().texto;
@@ -45,7 +45,7 @@ struct AteODesafio {
 base::Resultado<AteODesafio> ateODesafio(const std::string& servidor, const std::string& id) {
   auto f = rede::discarTLS(servidor, seguranca::ConfigCliente("", nullptr), 10s);
   if (!f) return base::falha(f.error());
-  (void)(*f)->definirPrazo(rede::Relogio::now() + 30s);
+  (*f)->definirPrazo(rede::Relogio::now() + 30s);
   if (auto r = protocolo::Escrever(**f, protocolo::TipoOlaVisualizador, base::visao(id + "\n{}")); !r)
     return base::falha(r.error());
   if (auto r = protocolo::esperar(**f, protocolo::TipoOK); !r) return base::falha(r.error());
@@ -83,7 +83,7 @@ class Robustez : public ::testing::Test {
     auto p = pedidoComSenha(servidor_->endereco(), agente_->id(), agente_->senha());
     auto s = abrirSessao(p);
     ASSERT_TRUE(s) << s.error().texto << "\n" << servidor_->textoLog() << agente_->textoLog();
-    (void)(*s)->c->definirPrazo(rede::Relogio::now() + 30s);
+    (*s)->c->definirPrazo(rede::Relogio::now() + 30s);
     for (int n = 0; n < 3;) {
       auto m = protocolo::Ler(*(*s)->c);
       ASSERT_TRUE(m) << m.error().texto;
@@ -133,7 +133,7 @@ TEST_F(Robustez, ServidorRespondeAEntradaRuimComTextoOuFechando) {
                               quadro(protocolo::TipoCaminho, "\x02")}) {
     auto f = rede::discarTLS(servidor_->endereco(), seguranca::ConfigCliente("", nullptr), 10s);
     ASSERT_TRUE(f);
-    (void)(*f)->definirPrazo(rede::Relogio::now() + 30s);
+    (*f)->definirPrazo(rede::Relogio::now() + 30s);
     ASSERT_TRUE(protocolo::Escrever(**f, protocolo::TipoOlaVisualizador, base::visao(agente_->id() + "\n{}")));
     ASSERT_TRUE(protocolo::esperar(**f, protocolo::TipoOK));
     ASSERT_TRUE((*f)->escrever(decisao));
@@ -150,20 +150,20 @@ TEST_F(Robustez, ServidorSobreviveAFechamentosBruscosLixoELotacao) {
     auto t = rede::discar(servidor_->endereco(), 10s);
     ASSERT_TRUE(t);
     (void)(*t)->escrever(base::visao("GET / HTTP/1.0\r\n\r\n"));
-    (void)(*t)->fechar();
+    (*t)->fechar();
   }
   {
     auto f = rede::discarTLS(servidor_->endereco(), seguranca::ConfigCliente("", nullptr), 10s);
     ASSERT_TRUE(f);
     (void)(*f)->escrever(cabecalho(protocolo::TipoConta, 1000));
-    (void)(*f)->fechar();  // mid-frame
+    (*f)->fechar();  // mid-frame
   }
   {
     // A viewer that leaves after its hello, before any decision.
     auto f = rede::discarTLS(servidor_->endereco(), seguranca::ConfigCliente("", nullptr), 10s);
     ASSERT_TRUE(f);
     ASSERT_TRUE(protocolo::Escrever(**f, protocolo::TipoOlaVisualizador, base::visao(agente_->id() + "\n{}")));
-    (void)(*f)->fechar();
+    (*f)->fechar();
   }
   // Garbage datagrams at the rendezvous port.
   {
@@ -189,7 +189,7 @@ TEST_F(Robustez, ServidorSobreviveAFechamentosBruscosLixoELotacao) {
   // The idle ones are cut at the server's wait limit (2 s here), not left open for ever.
   for (auto& t : ociosas) {
     std::uint8_t b[1];
-    (void)t->definirPrazo(rede::Relogio::now() + 30s);
+    t->definirPrazo(rede::Relogio::now() + 30s);
     auto r = t->ler(b);
     ASSERT_FALSE(r);
     EXPECT_NE(r.error().texto, "i/o timeout");
@@ -215,7 +215,7 @@ TEST_F(Robustez, AgenteRespondeAEntradaRuimNaSessaoInterna) {
     auto s = ateODesafio(servidor_->endereco(), agente_->id());
     ASSERT_TRUE(s) << s.error().texto;
     EXPECT_EQ(s->desafio.size(), 32u);
-    (void)s->interna->definirPrazo(rede::Relogio::now() + 30s);
+    s->interna->definirPrazo(rede::Relogio::now() + 30s);
     ASSERT_TRUE(s->interna->escrever(c.bytes));
     auto m = protocolo::Ler(*s->interna);
     std::string r = m ? (m->tipo == protocolo::TipoErro ? base::texto(m->dados) : "tipo " + std::to_string(m->tipo))
@@ -234,12 +234,12 @@ TEST_F(Robustez, AgenteRespondeAEntradaRuimNaSessaoInterna) {
     std::uint8_t zero = 0;
     ASSERT_TRUE(protocolo::Escrever(**f, protocolo::TipoCaminho, base::Visao(&zero, 1)));
     if (i == 1) (void)(*f)->escrever(base::visao("isto não é um ClientHello"));
-    (void)(*f)->fechar();
+    (*f)->fechar();
   }
   {
     auto s = ateODesafio(servidor_->endereco(), agente_->id());
     ASSERT_TRUE(s) << s.error().texto;
-    (void)s->interna->fechar();
+    s->interna->fechar();
   }
   sessaoNormal();
 }
@@ -257,7 +257,7 @@ TEST_F(Robustez, AgenteIgnoraEntradaMalformadaDepoisDeAutenticado) {
   auto e = agente_->entradas();
   ASSERT_EQ(e.size(), 1u) << "só o evento bem formado vai para o registro";
   EXPECT_EQ(e[0].value("vk", 0), 0x5A);
-  (void)(*s)->c->definirPrazo(rede::Relogio::now() + 30s);
+  (*s)->c->definirPrazo(rede::Relogio::now() + 30s);
   for (int n = 0; n < 3;) {
     auto m = protocolo::Ler(*(*s)->c);
     ASSERT_TRUE(m) << m.error().texto;
@@ -265,7 +265,7 @@ TEST_F(Robustez, AgenteIgnoraEntradaMalformadaDepoisDeAutenticado) {
   }
   // The session breaks off in the middle of a frame it is sending us.
   (void)(*s)->c->escrever(cabecalho(protocolo::TipoMouse, 7));
-  (void)(*s)->c->fechar();
+  (*s)->c->fechar();
   sessaoNormal();
 }
 
@@ -309,7 +309,7 @@ TEST(Revezamento, LeitorLentoNaoFazOServidorAcumular) {
   auto p = pedidoComSenha(servidor.endereco(), agente.id(), agente.senha());
   auto s = abrirSessao(p);
   ASSERT_TRUE(s) << s.error().texto;
-  (void)(*s)->c->definirPrazo(rede::Relogio::now() + 30s);
+  (*s)->c->definirPrazo(rede::Relogio::now() + 30s);
   ASSERT_TRUE(protocolo::Ler(*(*s)->c));
   long antes = residenteKB(servidor.processo().pid());
   ASSERT_GT(antes, 0);

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "protocolo/mensagens.hpp"
-#include "protocolo/quadro.hpp"
-#include "rede/par.hpp"
+#include "protocolo/mensagem.hpp"
+#include "apoio/par_fluxos.hpp"
 #include "comum/jpeg.hpp"
 #include "visualizador/janelas/sessao/janela.hpp"
 
@@ -71,7 +71,7 @@ class Receber : public testing::TestWithParam<Caso> {};
 TEST_P(Receber, GuardaOUltimoQuadroLegivel) {
   const Caso& c = GetParam();
   ASSERT_FALSE(vermelho8x6.empty());
-  auto [nosso, deles] = rede::parDeFluxos();
+  auto [nosso, deles] = testes::parDeFluxos();
   conexao sessao;
   sessao.c = std::move(nosso);
   quadro q;
@@ -84,7 +84,7 @@ TEST_P(Receber, GuardaOUltimoQuadroLegivel) {
     const std::uint8_t meio[] = {protocolo::TipoQuadro, 0, 0, 1, 0, 1, 2};
     ASSERT_TRUE(deles->escrever(meio));
   }
-  (void)deles->fechar();
+  deles->fechar();
   leitor.join();
 
   EXPECT_EQ(erro.tipo, c.erro) << erro.texto;
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, Receber, testing::ValuesIn(casos()), [](const au
 
 // A closed session wakes the receiver: the window's thread relies on it to end the loop.
 TEST(ReceberFechado, FecharAcordaOLeitor) {
-  auto [nosso, deles] = rede::parDeFluxos();
+  auto [nosso, deles] = testes::parDeFluxos();
   conexao sessao;
   sessao.c = std::move(nosso);
   quadro q;
@@ -149,7 +149,7 @@ namespace {
 TEST(SemDisplay, NadaAbreEASessaoContinua) {
   ::unsetenv("DISPLAY");
   ::unsetenv("WAYLAND_DISPLAY");
-  auto [nosso, deles] = rede::parDeFluxos();
+  auto [nosso, deles] = testes::parDeFluxos();
   conexao sessao;
   sessao.c = std::move(nosso);
   quadro q;

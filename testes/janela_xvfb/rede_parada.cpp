@@ -7,8 +7,8 @@
 #include "apoio/fluxo_parado.hpp"
 #include "comum/jpeg.hpp"
 #include "protocolo/mensagens.hpp"
-#include "protocolo/quadro.hpp"
-#include "rede/par.hpp"
+#include "protocolo/mensagem.hpp"
+#include "apoio/par_fluxos.hpp"
 #include "visualizador/janelas/sessao/janela.hpp"
 #include "visualizador/janelas/marca.hpp"
 #include "xvfb.hpp"
@@ -42,7 +42,7 @@ TEST(JanelaXvfb, RedeParadaNaoPrendeAJanela) {
   ::setenv("NO_AT_BRIDGE", "1", 0);
 
   // The viewer reads frames from `deles`; whatever it writes blocks for good.
-  auto [nosso, deles] = rede::parDeFluxos();
+  auto [nosso, deles] = testes::parDeFluxos();
   auto parado = std::make_unique<testes::FluxoParado>(std::move(nosso));
   testes::FluxoParado& rede = *parado;
   visualizador::conexao sessao;

@@ -55,10 +55,10 @@ class Xvfb {
   int pid() const { return p_.pid(); }
 
   // Runs an X tool against this server: its status and output.
-  plataforma::Saida rodar(std::vector<std::string> args) const {
+  plataforma::SaidaPrograma rodar(std::vector<std::string> args) const {
     args.insert(args.begin(), {"/usr/bin/env", "DISPLAY=" + display_});
     auto s = plataforma::executarPrograma(args);
-    return s ? *s : plataforma::Saida{-1, s.error().texto};
+    return s ? *s : plataforma::SaidaPrograma{-1, s.error().texto};
   }
 
  private:

@@ -53,7 +53,7 @@ class PontaOpenSSL {
     tMotor_ = std::thread([this] {
       auto r = rodar();
       // A peer that gave up closes, so that our side fails instead of waiting.
-      if (!completo_) (void)f_->fechar();
+      if (!completo_) f_->fechar();
       resultado_.set_value(r);
     });
   }
@@ -63,7 +63,7 @@ class PontaOpenSSL {
       parar_ = true;
     }
     cv_.notify_all();
-    (void)f_->fechar();
+    f_->fechar();
     tMotor_.join();
     tLer_.join();
     tEscrever_.join();
@@ -237,10 +237,10 @@ TEST_P(AtualizacaoDeChaves, PedidasSemPararComLeitorEEscritorAtivos) {
   auto baixo = GetParam()();
   ASSERT_TRUE(baixo.a && baixo.b);
   PontaOpenSSL ponta(std::move(baixo.a), volume, volume + cauda);
-  auto s = rede::servidorTLS(std::move(baixo.b), testes::identidadeDosPares());
+  auto s = rede::servidorTLS(std::move(baixo.b), testes::identidadeTeste());
   ASSERT_TRUE(s) << s.error().texto;
   rede::Fluxo& f = **s;
-  ASSERT_TRUE(f.definirPrazoLeitura(rede::Relogio::now() + 300s));  // only against a hang
+  f.definirPrazoLeitura(rede::Relogio::now() + 300s);  // only against a hang
 
   testes::Gerador nosso(1);
   testes::Sha256 enviado;
@@ -258,20 +258,9 @@ TEST_P(AtualizacaoDeChaves, PedidasSemPararComLeitorEEscritorAtivos) {
     }
     escreveu = true;
   });
-  testes::Sha256 h;
-  std::vector<std::uint8_t> buf(100000);
-  for (std::size_t lido = 0; lido < volume;) {
-    auto n = f.ler(std::span(buf).first(std::min(buf.size(), volume - lido)));
-    if (!n) {
-      ADD_FAILURE() << "read: " << n.error().texto;
-      (void)f.fechar();  // frees the writer
-      break;
-    }
-    h.por(std::span(buf).first(*n));
-    lido += *n;
-  }
+  const std::string lido = testes::lerResumindo(f, volume);
   escritor.join();
-  EXPECT_EQ(h.fim(), resumoDe(2, volume));
+  EXPECT_EQ(lido, resumoDe(2, volume));
   auto recebido = ponta.resultado();
   if (!escreveu) {
     bool parou = recebido.wait_for(10s) == std::future_status::ready;
@@ -289,7 +278,7 @@ TEST_P(AtualizacaoDeChaves, PedidasSemPararComLeitorEEscritorAtivos) {
   EXPECT_EQ(recebido.get(), enviado.fim());
   EXPECT_EQ(ponta.pedidos(), int(volume / intervaloPedidos) - 1);
   EXPECT_EQ(ponta.respostas(), ponta.pedidos());
-  EXPECT_TRUE(f.fechar());
+  f.fechar();
 }
 
 INSTANTIATE_TEST_SUITE_P(Sobre, AtualizacaoDeChaves, ::testing::Values(&testes::parTCP, &testes::parConn),

@@ -27,7 +27,7 @@ TEST_P(ContratoFluxo, EcoEFimQuandoOParFecha) {
   std::uint8_t buf[8];
   ASSERT_TRUE(rede::lerCompleto(*p.b, std::span(buf, 3)));
   EXPECT_EQ(base::texto(std::span(buf, 3)), "ola");
-  ASSERT_TRUE(p.a->fechar());
+  p.a->fechar();
   auto r = p.b->ler(buf);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().tipo, TipoErro::Fim);
@@ -37,7 +37,7 @@ TEST_P(ContratoFluxo, EcoEFimQuandoOParFecha) {
 TEST_P(ContratoFluxo, PrazoDeLeituraPassaENaoFicaPreso) {
   Par p = GetParam()();
   ASSERT_TRUE(p.a && p.b);
-  ASSERT_TRUE(p.b->definirPrazoLeitura(rede::Relogio::now() + 50ms));
+  p.b->definirPrazoLeitura(rede::Relogio::now() + 50ms);
   std::uint8_t buf[8];
   auto r = p.b->ler(buf);
   ASSERT_FALSE(r);
@@ -45,7 +45,7 @@ TEST_P(ContratoFluxo, PrazoDeLeituraPassaENaoFicaPreso) {
   EXPECT_TRUE(r.error().texto.ends_with("i/o timeout")) << r.error().texto;
   // A passed deadline keeps failing until it is moved; then the stream works again.
   EXPECT_FALSE(p.b->ler(buf));
-  ASSERT_TRUE(p.b->definirPrazoLeitura(rede::semPrazo));
+  p.b->definirPrazoLeitura(rede::semPrazo);
   ASSERT_TRUE(p.a->escrever(base::visao("x")));
   auto n = p.b->ler(buf);
   ASSERT_TRUE(n) << n.error().texto;
@@ -55,7 +55,7 @@ TEST_P(ContratoFluxo, PrazoDeLeituraPassaENaoFicaPreso) {
 TEST_P(ContratoFluxo, PrazoDeEscritaComOParParado) {
   Par p = GetParam()();
   ASSERT_TRUE(p.a && p.b);
-  ASSERT_TRUE(p.a->definirPrazoEscrita(rede::Relogio::now() + 200ms));
+  p.a->definirPrazoEscrita(rede::Relogio::now() + 200ms);
   base::Bytes bloco(1 << 20);
   base::Resultado<std::size_t> r;
   for (int i = 0; i < 256 && (r = p.a->escrever(bloco)); ++i) {
@@ -69,7 +69,7 @@ TEST_P(ContratoFluxo, PrazoDeEscritaComOParParado) {
 TEST_P(ContratoFluxo, PrazoDeEscritaJaPassadoFalhaDeImediato) {
   Par p = GetParam()();
   ASSERT_TRUE(p.a && p.b);
-  ASSERT_TRUE(p.a->definirPrazoEscrita(rede::Relogio::now() - 1ms));
+  p.a->definirPrazoEscrita(rede::Relogio::now() - 1ms);
   auto w = p.a->escrever(base::visao("x"));
   ASSERT_FALSE(w);
   EXPECT_EQ(w.error().tipo, TipoErro::Prazo) << w.error().texto;
@@ -79,7 +79,7 @@ TEST_P(ContratoFluxo, PrazoDeEscritaJaPassadoFalhaDeImediato) {
   ASSERT_TRUE(rede::lerCompleto(*p.a, std::span(buf, 1)));
   EXPECT_EQ(buf[0], 'y');
   if (dynamic_cast<rede::FluxoTLS*>(p.a.get())) return;
-  ASSERT_TRUE(p.a->definirPrazoEscrita(rede::semPrazo));
+  p.a->definirPrazoEscrita(rede::semPrazo);
   ASSERT_TRUE(p.a->escrever(base::visao("z")));
   ASSERT_TRUE(rede::lerCompleto(*p.b, std::span(buf, 1)));
   EXPECT_EQ(buf[0], 'z');
@@ -123,9 +123,9 @@ TEST_P(ContratoFluxo, PrazoDeEscritaSoltaOEscritorBloqueado) {
       }
     });
     EXPECT_TRUE(parado(feito)) << feito.load() << " bytes written";
-    EXPECT_TRUE(p.a->definirPrazoEscrita(rede::Relogio::now() + c.daqui));
+    p.a->definirPrazoEscrita(rede::Relogio::now() + c.daqui);
     if (escritor.wait_for(60s) != std::future_status::ready) {
-      (void)p.a->fechar();  // frees the writer, so that the test can end
+      p.a->fechar();  // frees the writer, so that the test can end
       FAIL() << "the deadline did not free the writer";
     }
     auto e = escritor.get();
@@ -141,8 +141,8 @@ TEST_P(ContratoFluxo, LeitorBloqueadoAcorda) {
     TipoErro esperado;
   };
   const Caso casos[] = {
-      {"fechar", [](rede::Fluxo& f) { (void)f.fechar(); }, TipoErro::Fechado},
-      {"prazo", [](rede::Fluxo& f) { (void)f.definirPrazo(rede::Relogio::now()); }, TipoErro::Prazo},
+      {"fechar", [](rede::Fluxo& f) { f.fechar(); }, TipoErro::Fechado},
+      {"prazo", [](rede::Fluxo& f) { f.definirPrazo(rede::Relogio::now()); }, TipoErro::Prazo},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -167,7 +167,7 @@ TEST_P(ContratoFluxo, LeitorBloqueadoAcorda) {
       auto w = p.b->escrever(base::visao("x"));
       ASSERT_FALSE(w);
       EXPECT_EQ(w.error().tipo, TipoErro::Fechado);
-      EXPECT_TRUE(p.b->fechar());
+      p.b->fechar();
     }
   }
 }

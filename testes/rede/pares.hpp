@@ -5,23 +5,15 @@
 #include <future>
 #include <memory>
 
+#include "comum/identidade.hpp"
 #include "comum/par_direto.hpp"
-#include "rede/par.hpp"
+#include "apoio/par_fluxos.hpp"
 #include "rede/tcp.hpp"
 #include "rede/tls.hpp"
 
 namespace testes {
 
 using namespace std::chrono_literals;
-
-inline const rede::IdentidadeTLS& identidadeDosPares() {
-  static rede::IdentidadeTLS id = [] {
-    auto r = rede::gerarIdentidade("contrato.teste");
-    EXPECT_TRUE(r);
-    return *r;
-  }();
-  return id;
-}
 
 struct ParFluxos {
   std::shared_ptr<void> apoio;  // what the two ends need alive beneath them; goes last
@@ -42,7 +34,7 @@ inline ParFluxos parTCP() {
 }
 
 inline ParFluxos parLocal() {
-  auto [a, b] = rede::parDeFluxos();
+  auto [a, b] = testes::parDeFluxos();
   return {nullptr, std::move(a), std::move(b)};
 }
 
@@ -55,7 +47,7 @@ inline ParFluxos parConn() {
 // Client on `a`, server on `b`; the server's handshake runs on its own thread.
 inline ParFluxos parTLSSobre(ParFluxos baixo) {
   auto servidor = std::async(std::launch::async, [b = std::move(baixo.b)]() mutable {
-    return rede::servidorTLS(std::move(b), identidadeDosPares());
+    return rede::servidorTLS(std::move(b), identidadeTeste());
   });
   auto c = rede::clienteTLS(std::move(baixo.a), {});
   auto s = servidor.get();

@@ -8,47 +8,13 @@
 #include <future>
 #include <thread>
 
-#include "rede/par.hpp"
+#include "apoio/par_fluxos.hpp"
 
 using namespace std::chrono_literals;
 
 namespace {
 
 using base::TipoErro;
-
-TEST(SepararHostPorta, CasosValidosEInvalidos) {
-  struct Caso {
-    std::string entrada;
-    std::string host, porta, erro;
-  };
-  const Caso casos[] = {
-      {"localhost:7070", "localhost", "7070", ""},
-      {"127.0.0.1:0", "127.0.0.1", "0", ""},
-      {"[::1]:443", "::1", "443", ""},
-      {":80", "", "80", ""},
-      {"host:", "host", "", ""},
-      {"localhost", "", "", "address localhost: missing port in address"},
-      {"::1:80", "", "", "address ::1:80: too many colons in address"},
-      {"[::1]", "", "", "address [::1]: missing port in address"},
-      {"[::1:80", "", "", "address [::1:80: missing ']' in address"},
-      {"[::1]x:80", "", "", "address [::1]x:80: missing port in address"},
-      {"[::1]:80:90", "", "", "address [::1]:80:90: too many colons in address"},
-      {"a[b:80", "", "", "address a[b:80: unexpected '[' in address"},
-      {"a]b:80", "", "", "address a]b:80: unexpected ']' in address"},
-  };
-  for (const auto& c : casos) {
-    SCOPED_TRACE(c.entrada);
-    auto r = rede::separarHostPorta(c.entrada);
-    if (c.erro.empty()) {
-      ASSERT_TRUE(r) << r.error().texto;
-      EXPECT_EQ(r->first, c.host);
-      EXPECT_EQ(r->second, c.porta);
-    } else {
-      ASSERT_FALSE(r);
-      EXPECT_EQ(r.error().texto, c.erro);
-    }
-  }
-}
 
 // A loopback port that nobody listens on: one we held and let go.
 std::uint16_t portaFechada() {

@@ -1,3 +1,5 @@
+#include "comum/identidade.hpp"
+#include "base/endereco.hpp"
 #include "rede/tls.hpp"
 
 #include <gtest/gtest.h>
@@ -15,7 +17,7 @@
 #include <thread>
 
 #include "comum/dados.hpp"
-#include "rede/par.hpp"
+#include "apoio/par_fluxos.hpp"
 #include "rede/tcp.hpp"
 
 using namespace std::chrono_literals;
@@ -24,17 +26,8 @@ namespace {
 
 using base::TipoErro;
 
-const rede::IdentidadeTLS& identidade() {
-  static rede::IdentidadeTLS id = [] {
-    auto r = rede::gerarIdentidade("servidor.teste");
-    EXPECT_TRUE(r) << r.error().texto;
-    return *r;
-  }();
-  return id;
-}
-
 base::Bytes derDaIdentidade() {
-  auto d = rede::derDoCertificado(identidade().certificadoPem);
+  auto d = rede::derDoCertificado(testes::identidadeTeste().certificadoPem);
   EXPECT_TRUE(d);
   return *d;
 }
@@ -50,7 +43,7 @@ class ServidorTLS {
       for (;;) {
         auto c = ouvinte_->aceitar();
         if (!c) return;
-        servir(rede::servidorTLS(std::move(*c), identidade()));
+        servir(rede::servidorTLS(std::move(*c), testes::identidadeTeste()));
       }
     });
   }
@@ -164,7 +157,7 @@ TEST(TLS, NomeDoServidorSoQuandoDado) {
   const Caso casos[] = {{"", std::nullopt}, {"servidor.teste", "servidor.teste"}, {"127.0.0.1", std::nullopt}};
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
-    auto [a, b] = rede::parDeFluxos();
+    auto [a, b] = testes::parDeFluxos();
     auto cliente = std::async(std::launch::async, [&, a = std::move(a)]() mutable {
       rede::ConfigTLSCliente cfg;
       cfg.nomeServidor = c.nome;
@@ -175,7 +168,7 @@ TEST(TLS, NomeDoServidorSoQuandoDado) {
     ASSERT_EQ(registro[0], 22);  // handshake record
     registro.resize(5 + ((std::size_t{registro[3]} << 8) | registro[4]));
     ASSERT_TRUE(rede::lerCompleto(*b, std::span(registro).subspan(5)));
-    (void)b->fechar();
+    b->fechar();
     EXPECT_FALSE(cliente.get());
     EXPECT_EQ(nomeNoClientHello(registro), c.enviado);
   }
@@ -213,21 +206,9 @@ Resumo trocar(rede::Fluxo& f, std::uint64_t semente, std::size_t total) {
     }
     enviado = h.fim();
   });
-  testes::Sha256 h;
-  base::Bytes buf(100000);
-  std::size_t lido = 0;
-  while (lido < total) {
-    auto n = f.ler(std::span(buf).first(std::min(buf.size(), total - lido)));
-    if (!n) {
-      ADD_FAILURE() << "read: " << n.error().texto;
-      (void)f.fechar();  // frees the writer
-      break;
-    }
-    h.por(std::span(buf).first(*n));
-    lido += *n;
-  }
+  const std::string recebido = testes::lerResumindo(f, total);
   escritor.join();
-  return {enviado, h.fim()};
+  return {enviado, recebido};
 }
 
 TEST(TLS, TLSDentroDeTLSComLeitorEEscritorAoMesmoTempo) {
@@ -235,7 +216,7 @@ TEST(TLS, TLSDentroDeTLSComLeitorEEscritorAoMesmoTempo) {
   std::promise<Resumo> doServidor;
   ServidorTLS servidor([&](base::Resultado<std::unique_ptr<rede::FluxoTLS>> externo) {
     if (!externo) return doServidor.set_value({});
-    auto interno = rede::servidorTLS(std::move(*externo), identidade());
+    auto interno = rede::servidorTLS(std::move(*externo), testes::identidadeTeste());
     if (!interno) return doServidor.set_value({});
     doServidor.set_value(trocar(**interno, 2, total));
   });
@@ -255,10 +236,10 @@ TEST(TLS, TLSDentroDeTLSComLeitorEEscritorAoMesmoTempo) {
 // A record the peer never sealed: the reader fails for good, and the alert that reading
 // produced reaches the peer through the write path.
 TEST(TLS, RegistroCorrompidoFalhaALeituraEAvisaOPar) {
-  auto [a, b] = rede::parDeFluxos();
+  auto [a, b] = testes::parDeFluxos();
   rede::Fluxo* bruto = b.get();
   auto servidor = std::async(std::launch::async, [b = std::move(b)]() mutable {
-    return rede::servidorTLS(std::move(b), identidade());
+    return rede::servidorTLS(std::move(b), testes::identidadeTeste());
   });
   auto c = rede::clienteTLS(std::move(a), {});
   auto s = servidor.get();
@@ -274,7 +255,7 @@ TEST(TLS, RegistroCorrompidoFalhaALeituraEAvisaOPar) {
     EXPECT_EQ(r.error().tipo, TipoErro::Outro);
     EXPECT_TRUE(r.error().texto.starts_with("tls: ")) << r.error().texto;
   }
-  ASSERT_TRUE((*s)->definirPrazoLeitura(rede::Relogio::now() + 30s));
+  (*s)->definirPrazoLeitura(rede::Relogio::now() + 30s);
   auto r = (*s)->ler(buf);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().tipo, TipoErro::Outro) << r.error().texto;
@@ -286,7 +267,7 @@ TEST(TLS, ServidorRecusaTLS12) {
   ServidorTLSComResultado servidor;
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_GE(fd, 0);
-  auto hp = rede::separarHostPorta(servidor.endereco());
+  auto hp = base::separarHostPorta(servidor.endereco());
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
   sa.sin_port = htons(static_cast<std::uint16_t>(std::stoi(hp->second)));
@@ -328,7 +309,7 @@ TEST(GerarIdentidade, ChaveP256DezAnosEServeParaOAperto) {
     EXPECT_EQ(X509_check_issued(x, x), X509_V_OK);  // self-signed
     X509_free(x);
 
-    auto [a, b] = rede::parDeFluxos();
+    auto [a, b] = testes::parDeFluxos();
     auto s = std::async(std::launch::async, [&, b = std::move(b)]() mutable { return rede::servidorTLS(std::move(b), *id); });
     auto c = rede::clienteTLS(std::move(a), {});
     ASSERT_TRUE(c) << c.error().texto;
@@ -341,7 +322,7 @@ TEST(TLS, PemInvalido) {
   auto d = rede::derDoCertificado("nada");
   ASSERT_FALSE(d);
   EXPECT_EQ(d.error().texto, "certificado PEM inválido");
-  auto [a, b] = rede::parDeFluxos();
+  auto [a, b] = testes::parDeFluxos();
   auto s = rede::servidorTLS(std::move(a), rede::IdentidadeTLS{"x", "y"});
   ASSERT_FALSE(s);
   EXPECT_EQ(s.error().texto, "identidade TLS inválida");

@@ -8,11 +8,14 @@
 #include <set>
 #include <string>
 
+#include "base/hex.hpp"
 #include "seguranca/seguranca.hpp"
 
 namespace {
 
 using namespace seguranca;
+using base::deHex;
+using base::hex;
 
 std::string hexDe(const Chave32& c) { return hex(c); }
 

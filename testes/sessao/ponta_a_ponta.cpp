@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "conta/conta.hpp"
+#include "base/hex.hpp"
 #include "base/unicode.hpp"
 #include "seguranca/seguranca.hpp"
 #include "visualizador/configuracao.hpp"
@@ -173,7 +174,7 @@ TEST(Sessao, ContaPelaLinhaDeComandoEAcessoComAConta) {
   const std::string arquivo = testes::lerArquivo(u.login());
   EXPECT_EQ(arquivo.find(login->Token), std::string::npos);
   const auto chaveConta = seguranca::ChaveConta(senha, seguranca::NormalizarEmail(email));
-  EXPECT_EQ(arquivo.find(seguranca::hex(chaveConta)), std::string::npos);
+  EXPECT_EQ(arquivo.find(base::hex(chaveConta)), std::string::npos);
   EXPECT_EQ(arquivo.find(seguranca::base64(chaveConta)), std::string::npos);
 
   // Link the agent's computer to the account the way the panel does.
@@ -184,7 +185,7 @@ TEST(Sessao, ContaPelaLinhaDeComandoEAcessoComAConta) {
   ASSERT_TRUE(r) << r.error().texto;
   a.alterarConfig([&](nlohmann::json& j) {
     j["conta"] = r->Email;
-    j["chave_conta"] = seguranca::hex(chaveConta);
+    j["chave_conta"] = base::hex(chaveConta);
     j["segredo"] = r->Segredo;
   });
 

@@ -9,7 +9,7 @@
 #include "base/json.hpp"
 #include "apoio/derivacoes.hpp"
 #include "protocolo/mensagens.hpp"
-#include "protocolo/quadro.hpp"
+#include "protocolo/mensagem.hpp"
 #include "rede/tcp.hpp"
 #include "rede/tls.hpp"
 #include "visualizador/login.hpp"
@@ -144,7 +144,7 @@ TEST_F(Abrir, RespostasDoAgente) {
       ASSERT_TRUE(r) << r.error().texto;
       EXPECT_EQ((*r)->caminho, "pelo servidor");
       // No deadline is left on the session: a pause of any length must not end it.
-      (void)(*r)->c->definirPrazoLeitura(rede::semPrazo);
+      (*r)->c->definirPrazoLeitura(rede::semPrazo);
     } else {
       ASSERT_FALSE(r);
       EXPECT_EQ(r.error().texto, c.erro);

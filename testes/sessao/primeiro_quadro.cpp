@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "protocolo/mensagens.hpp"
-#include "protocolo/quadro.hpp"
-#include "rede/par.hpp"
+#include "protocolo/mensagem.hpp"
+#include "apoio/par_fluxos.hpp"
 #include "visualizador/sessao/imagem.hpp"
 #include "visualizador/sessao/primeiro_quadro.hpp"
 #include "comum/jpeg.hpp"
@@ -43,12 +43,12 @@ class PrimeiroQuadro : public testing::Test {
  protected:
   // Sends `envios` from the agent's end, then closes it.
   base::Vazio rodar(std::vector<Envio> envios) {
-    auto [visualizador, agente] = rede::parDeFluxos();
+    auto [visualizador, agente] = testes::parDeFluxos();
     visualizador::conexao c;
     c.c = std::move(visualizador);
     std::thread t([&, agente = std::move(agente)]() mutable {
       for (auto& e : envios) (void)protocolo::Escrever(*agente, e.tipo, e.dados);
-      (void)agente->fechar();
+      agente->fechar();
     });
     auto r = visualizador::salvarPrimeiroQuadro(c, png());
     t.join();
@@ -106,7 +106,7 @@ TEST_F(PrimeiroQuadro, CasosDeQuadros) {
 }
 
 TEST_F(PrimeiroQuadro, ArquivoQueNaoPodeSerCriado) {
-  auto [visualizador, agente] = rede::parDeFluxos();
+  auto [visualizador, agente] = testes::parDeFluxos();
   visualizador::conexao c;
   c.c = std::move(visualizador);
   (void)protocolo::Escrever(*agente, protocolo::TipoQuadro, cargaDeQuadro(8, 8, jpeg(8, 8)));

@@ -18,7 +18,7 @@ class Configuracao : public teste::ComPasta {
 TEST_F(Configuracao, FormaDoArquivoEPermissoes) {
   EXPECT_EQ(caminhoImpressoes(), arquivo());
   // Keys in byte order: upper case before "_" before lower case.
-  salvarImpressoes({{"b:1", "f2"}, {"_servidor", "x:7"}, {"a:1", "f1"}, {"Z:1", "f0"}});
+  ASSERT_TRUE(salvarImpressoes({{"b:1", "f2"}, {"_servidor", "x:7"}, {"a:1", "f1"}, {"Z:1", "f0"}}));
   EXPECT_EQ(lerTudo(arquivo()),
             "{\n"
             "  \"Z:1\": \"f0\",\n"
@@ -29,7 +29,7 @@ TEST_F(Configuracao, FormaDoArquivoEPermissoes) {
   EXPECT_EQ(teste::modo(arquivo()), 0600u);
   EXPECT_EQ(teste::modo(pastaPrograma()), 0700u);
 
-  salvarImpressoes({});
+  ASSERT_TRUE(salvarImpressoes({}));
   EXPECT_EQ(lerTudo(arquivo()), "{}");
 }
 
@@ -58,7 +58,7 @@ TEST_F(Configuracao, ArquivoRuimDaOQuePuder) {
 TEST_F(Configuracao, AprenderRecarregaENaoTroca) {
   auto aprender = aprenderImpressao("h:7070");
   // Written by another process after this one looked at the file.
-  salvarImpressoes({{"outro:1", "aa"}, {"_servidor", "s:1"}});
+  ASSERT_TRUE(salvarImpressoes({{"outro:1", "aa"}, {"_servidor", "s:1"}}));
   aprender("f1");
   EXPECT_EQ(carregarImpressoes(), (Impressoes{{"outro:1", "aa"}, {"_servidor", "s:1"}, {"h:7070", "f1"}}));
   EXPECT_EQ(impressaoDe("h:7070"), "f1");
@@ -84,8 +84,8 @@ TEST_F(Configuracao, DefinirServidor) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.escolha);
-    salvarImpressoes({{"_servidor", "antes:1"}, {"h:1", "f"}});
-    definirServidor(c.escolha);
+    ASSERT_TRUE(salvarImpressoes({{"_servidor", "antes:1"}, {"h:1", "f"}}));
+    ASSERT_TRUE(definirServidor(c.escolha));
     auto mapa = carregarImpressoes();
     EXPECT_EQ(mapa.count("_servidor"), c.fica ? 1u : 0u);
     EXPECT_EQ(mapa.at("h:1"), "f");
@@ -94,17 +94,24 @@ TEST_F(Configuracao, DefinirServidor) {
 }
 
 TEST_F(Configuracao, ServidorVazioNoArquivoValePadrao) {
-  salvarImpressoes({{"_servidor", ""}});
+  ASSERT_TRUE(salvarImpressoes({{"_servidor", ""}}));
   EXPECT_EQ(servidorAtual(), protocolo::ServidorPadrao);
 }
 
+// Nothing can be written: the writers say so, and a pin learned is let go with one log line
+// however many are learned.
 TEST_F(Configuracao, SemPastaDeConfiguracaoNadaFica) {
   ::unsetenv("XDG_CONFIG_HOME");
   ::unsetenv("HOME");
   EXPECT_EQ(caminhoImpressoes(), "");
-  salvarImpressoes({{"h:1", "f"}});
+  EXPECT_FALSE(salvarImpressoes({{"h:1", "f"}}));
+  testing::internal::CaptureStderr();
   aprenderImpressao("h:1")("f");
-  definirServidor("outro:1");
+  aprenderImpressao("h:2")("g");
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("não guardei a impressão do servidor"), std::string::npos) << log;
+  EXPECT_EQ(log.find('\n'), log.size() - 1) << log;
+  EXPECT_FALSE(definirServidor("outro:1"));
   EXPECT_EQ(impressaoDe("h:1"), "");
   EXPECT_EQ(servidorAtual(), protocolo::ServidorPadrao);
   EXPECT_FALSE(std::filesystem::exists(raiz + "/config"));
@@ -112,7 +119,7 @@ TEST_F(Configuracao, SemPastaDeConfiguracaoNadaFica) {
 
 TEST_F(Configuracao, PastasQueFaltamSaoCriadas) {
   ::setenv("XDG_CONFIG_HOME", (raiz + "/nao/existe").c_str(), 1);
-  salvarImpressoes({{"h:1", "f"}});
+  ASSERT_TRUE(salvarImpressoes({{"h:1", "f"}}));
   EXPECT_EQ(lerTudo(raiz + "/nao/existe/TavelQuimora/visualizador.json"), "{\n  \"h:1\": \"f\"\n}");
   EXPECT_EQ(teste::modo(raiz + "/nao/existe/TavelQuimora"), 0700u);
 }

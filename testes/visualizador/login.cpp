@@ -1,5 +1,6 @@
 // The saved login: its file form, that nothing secret is in clear, and that a file taken to
 // another user or another computer loads but does not give up its key.
+#include "base/hex.hpp"
 #include "visualizador/login.hpp"
 
 #include <regex>
@@ -51,7 +52,7 @@ TEST_F(Login, NadaSecretoEmClaro) {
   auto k = chaveDeTeste();
   const std::string chaveBruta(k.begin(), k.end());
   for (const std::string& segredo :
-       {tokenConta, seguranca::hex(k), seguranca::base64(k), chaveBruta, seguranca::base64(base::visao(tokenConta))})
+       {tokenConta, base::hex(k), seguranca::base64(k), chaveBruta, seguranca::base64(base::visao(tokenConta))})
     EXPECT_EQ(texto.find(segredo), std::string::npos) << segredo;
 }
 
@@ -133,7 +134,9 @@ TEST_F(Login, ArquivosEscritosAMao) {
     if (!c.conteudo.empty()) escreverTudo(arquivo(), c.conteudo);
     auto l = carregarLogin();
     ASSERT_EQ(l.has_value(), c.salvo);
-    if (l) EXPECT_EQ(l->Token, c.token);
+    if (l) {
+      EXPECT_EQ(l->Token, c.token);
+    }
   }
 }
 

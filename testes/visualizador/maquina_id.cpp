@@ -1,4 +1,5 @@
 // The machine identifier: the GUID's spelling does not matter, a missing GUID gives nothing.
+#include "base/hex.hpp"
 #include "visualizador/maquina_id.hpp"
 
 #include <openssl/evp.h>
@@ -22,7 +23,7 @@ std::string esperado() {
   unsigned char d[32];
   unsigned int n = 0;
   EVP_Digest(entrada.data(), entrada.size(), d, &n, EVP_sha256(), nullptr);
-  return "w" + seguranca::hex({d, 16});
+  return "w" + base::hex({d, 16});
 }
 
 TEST_F(MaquinaID, GrafiasDoMesmoGuid) {

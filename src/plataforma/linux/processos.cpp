@@ -29,7 +29,10 @@ std::string_view nomeBase(std::string_view caminho) {
 
 bool processoRodando(std::string_view nome) {
   if (nome.empty()) return false;
-  std::unique_ptr<DIR, decltype(&closedir)> proc(opendir("/proc"), &closedir);
+  struct FecharDir {
+    void operator()(DIR* d) const { closedir(d); }
+  };
+  std::unique_ptr<DIR, FecharDir> proc(opendir("/proc"));
   if (!proc) return false;
   while (dirent* e = readdir(proc.get())) {
     std::string_view pid = e->d_name;

@@ -48,7 +48,7 @@ std::string pastaSelo() {
 // Reads the master key, creating it on first use. Two processes (or threads) creating it at
 // once both end up with the one that reached the disk first: a new key is linked into place,
 // which fails when the name already exists, and the key is always read back from the file.
-base::Vazio chaveMestra(Chave& chave) {
+[[nodiscard]] base::Vazio chaveMestra(Chave& chave) {
   auto pasta = pastaSelo();
   if (pasta.empty()) return base::falha("selado: pasta de dados locais desconhecida");
   const std::string caminho = pasta + "/chave-mestra";
@@ -79,7 +79,7 @@ base::Vazio chaveMestra(Chave& chave) {
   return base::falha("selado: não foi possível criar a chave mestra em " + caminho);
 }
 
-base::Vazio chaveDeTrabalho(Chave& chave) {
+[[nodiscard]] base::Vazio chaveDeTrabalho(Chave& chave) {
   ChaveLimpa mestra;
   if (auto r = chaveMestra(mestra.k); !r) return r;
   // The GUID goes in as stored, trimmed: the same computer always yields the same text.

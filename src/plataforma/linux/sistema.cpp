@@ -61,7 +61,7 @@ base::Resultado<int> iniciar(const std::vector<std::string>& argumentos, const s
   return static_cast<int>(pid);
 }
 
-base::Resultado<int> aguardar(int pid) {
+[[nodiscard]] base::Resultado<int> aguardar(int pid) {
   int st = 0;
   while (::waitpid(pid, &st, 0) < 0) {
     if (errno != EINTR) return base::falha(std::string("wait: ") + base::textoErrno(errno));
@@ -127,7 +127,7 @@ base::Resultado<Programa> iniciarPrograma(const std::vector<std::string>& argume
   return Programa(*pid);
 }
 
-base::Resultado<Saida> executarPrograma(const std::vector<std::string>& argumentos,
+base::Resultado<SaidaPrograma> executarPrograma(const std::vector<std::string>& argumentos,
                                         const std::vector<std::string>& ambienteExtra) {
   int cano[2];
   if (::pipe2(cano, O_CLOEXEC) != 0) return base::falha(std::string("pipe: ") + base::textoErrno(errno));
@@ -139,7 +139,7 @@ base::Resultado<Saida> executarPrograma(const std::vector<std::string>& argument
   // Our copy of the writing end goes at once, so that the read below ends when the child's do.
   escrita.fechar();
   if (!pid) return base::falha(pid.error());
-  Saida s;
+  SaidaPrograma s;
   char bloco[4096];
   for (;;) {
     ssize_t n = ::read(leitura.get(), bloco, sizeof bloco);

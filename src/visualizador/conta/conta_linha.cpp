@@ -1,5 +1,6 @@
 #include "visualizador/conta/conta_linha.hpp"
 
+#include "base/hex.hpp"
 #include "base/unicode.hpp"
 #include "seguranca/seguranca.hpp"
 #include "visualizador/configuracao.hpp"
@@ -33,7 +34,7 @@ base::Vazio contaPorLinha(const std::string& servidor, const std::string& email,
   conta::Pedido pedido;
   pedido.Acao = criar ? "criar" : "entrar";
   pedido.Email = normalizado;
-  pedido.Login = seguranca::hex(seguranca::ChaveLogin(senha, normalizado));
+  pedido.Login = base::hex(seguranca::ChaveLogin(senha, normalizado));
   pedido.Maquina = maquinaID();
   auto r = conta::Pedir(endereco, impressaoDe(endereco), aprenderImpressao(endereco), pedido);
   if (!r) return base::falha(r.error());

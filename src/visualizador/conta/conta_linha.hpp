@@ -9,7 +9,7 @@ namespace visualizador {
 
 // Signs in (or creates the account), saves the login as the panel does and lists the account's
 // computers on `saida`. On failure nothing has been written to `saida`.
-base::Vazio contaPorLinha(const std::string& servidor, const std::string& email, const std::string& senha,
+[[nodiscard]] base::Vazio contaPorLinha(const std::string& servidor, const std::string& email, const std::string& senha,
                           bool criar, std::ostream& saida);
 
 // The listing as printed: a header line, then one line per computer.

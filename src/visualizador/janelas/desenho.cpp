@@ -30,17 +30,17 @@ void desenho::imagem(const plataforma::Imagem* img, double x, double y, double w
 
 desenho novoDesenho(contexto& dc) { return desenho(dc); }
 
-void pintarDuplo(plataforma::Destino& hwnd, const pintura& pintar) {
+void pintarDuplo(plataforma::AreaPintura& hwnd, const pintura& pintar) {
   const int w = hwnd.largura();
   const int h = hwnd.altura();
   if (w <= 0 || h <= 0) return;
-  auto quadro = plataforma::Imagem::criar(w, h);
-  if (!quadro) return;  // nothing reaches the screen rather than a partial picture
+  auto imagem = plataforma::Imagem::criar(w, h);
+  if (!imagem) return;  // nothing reaches the screen rather than a partial picture
   {
-    contexto dc(*quadro);
+    contexto dc(*imagem);
     if (pintar) pintar(dc, w, h);
   }
-  hwnd.copiar(*quadro);
+  hwnd.copiar(*imagem);
 }
 
 void preencher(contexto& dc, int x, int y, int w, int h, std::uint32_t cor) { dc.preencher(x, y, w, h, cor); }
@@ -70,19 +70,19 @@ fonte novaFonte(int px, int peso) {
 }
 
 base::Resultado<plataforma::Imagem> pintarImagem(int largura, int altura, const pintura& pintar) {
-  auto quadro = plataforma::Imagem::criar(largura, altura);
-  if (!quadro) return base::falha(quadro.error());
+  auto imagem = plataforma::Imagem::criar(largura, altura);
+  if (!imagem) return base::falha(imagem.error());
   {
-    contexto dc(*quadro);
+    contexto dc(*imagem);
     if (pintar) pintar(dc, largura, altura);
   }
-  return quadro;
+  return imagem;
 }
 
 base::Vazio pintarPNG(const std::string& caminho, int largura, int altura, const pintura& pintar) {
-  auto quadro = pintarImagem(largura, altura, pintar);
-  if (!quadro) return base::falha(quadro.error());
-  return quadro->salvarPNG(caminho);
+  auto imagem = pintarImagem(largura, altura, pintar);
+  if (!imagem) return base::falha(imagem.error());
+  return imagem->salvarPNG(caminho);
 }
 
 }  // namespace visualizador

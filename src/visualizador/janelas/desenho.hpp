@@ -82,7 +82,7 @@ desenho novoDesenho(contexto& dc);
 
 // One paint pass of a window: paints the whole area into one off-screen picture of its
 // size and copies that to the window once. An empty area draws nothing.
-void pintarDuplo(plataforma::Destino& hwnd, const pintura& pintar);
+void pintarDuplo(plataforma::AreaPintura& hwnd, const pintura& pintar);
 
 // Solid rectangle on whole pixels, not anti-aliased.
 void preencher(contexto& dc, int x, int y, int w, int h, std::uint32_t cor);

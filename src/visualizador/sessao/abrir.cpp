@@ -5,7 +5,7 @@
 #include "base/log.hpp"
 #include "direto/encontrar.hpp"
 #include "protocolo/mensagens.hpp"
-#include "protocolo/quadro.hpp"
+#include "protocolo/mensagem.hpp"
 #include "rede/tls.hpp"
 #include "visualizador/configuracao.hpp"
 #include "visualizador/login.hpp"
@@ -31,8 +31,8 @@ void conexao::fechar() {
   if (!c) return;
   // A write stuck beneath (a relay that stopped reading) fails now, so the goodbye is skipped
   // instead of waited for; with no write under way this changes nothing.
-  (void)c->definirPrazoEscrita(rede::Relogio::now());
-  (void)c->fechar();
+  c->definirPrazoEscrita(rede::Relogio::now());
+  c->fechar();
 }
 
 std::string jsonOla(const std::string& servidor) {
@@ -54,16 +54,16 @@ base::Resultado<std::unique_ptr<conexao>> abrir(const std::string& servidor, con
                              opcoes.limiteConexao);
   if (!tls) return base::falha(tls.error());
   rede::FluxoPtr externa = std::move(*tls);
-  (void)externa->definirPrazo(rede::Relogio::now() + opcoes.prazoEtapa);
+  externa->definirPrazo(rede::Relogio::now() + opcoes.prazoEtapa);
 
   std::string ola = id + "\n" + jsonOla(servidor);
   if (auto e = protocolo::Escrever(*externa, protocolo::TipoOlaVisualizador, base::visao(ola)); !e) {
-    (void)externa->fechar();
+    externa->fechar();
     return base::falha(e.error());
   }
   auto resposta = protocolo::esperar(*externa, protocolo::TipoOK);
   if (!resposta) {
-    (void)externa->fechar();
+    externa->fechar();
     return base::falha(resposta.error());
   }
   std::string token = protocolo::separarToken(*resposta);
@@ -85,26 +85,26 @@ base::Resultado<std::unique_ptr<conexao>> abrir(const std::string& servidor, con
     }
     std::array<std::uint8_t, 1> dados{decisao};
     if (auto e = protocolo::Escrever(*externa, protocolo::TipoCaminho, dados); !e) {
-      if (canal) (void)canal->fechar();
-      (void)externa->fechar();
+      if (canal) canal->fechar();
+      externa->fechar();
       return base::falha(e.error());
     }
     if (decisao == 1) {
-      (void)externa->fechar();
+      externa->fechar();
       externa.reset();
     }
   }
   if (!canal) canal = std::move(externa);
   base::registrar("caminho: " + caminho);
 
-  (void)canal->definirPrazo(rede::Relogio::now() + opcoes.prazoEtapa);
+  canal->definirPrazo(rede::Relogio::now() + opcoes.prazoEtapa);
   // From here on the inner session owns the channel (and on the relay path the server
   // connection, which is the same stream): closing it closes everything beneath.
   auto interna = rede::clienteTLS(std::move(canal), seguranca::ConfigPontaCliente());
   if (!interna) return base::falha(interna.error());
   std::unique_ptr<rede::FluxoTLS> c = std::move(*interna);
   auto falhar = [&](base::Erro e) -> base::Resultado<std::unique_ptr<conexao>> {
-    (void)c->fechar();
+    c->fechar();
     return base::falha(std::move(e));
   };
 
@@ -130,7 +130,7 @@ base::Resultado<std::unique_ptr<conexao>> abrir(const std::string& servidor, con
   const seguranca::Chave32 esperada = seguranca::Prova(k, "agente", impAgente, a, v);
   if (!seguranca::iguais(*provaAgente, esperada)) return falhar(base::Erro(erroNaoProvou));
 
-  (void)c->definirPrazo(rede::semPrazo);
+  c->definirPrazo(rede::semPrazo);
   auto sessao = std::make_unique<conexao>();
   sessao->c = std::move(c);
   sessao->caminho = caminho;

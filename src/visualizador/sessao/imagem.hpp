@@ -57,8 +57,8 @@ struct ImagemBGRA {
 void prepararDecodificacao();
 
 // Decodes straight into the kept pixel order. A picture that does not decode: the decoder's text.
-base::Resultado<ImagemBGRA> decodificarJPEG(base::Visao jpeg);
+[[nodiscard]] base::Resultado<ImagemBGRA> decodificarJPEG(base::Visao jpeg);
 // Writes `img` as a PNG file (created or truncated, ordinary permissions).
-base::Vazio gravarPNG(const std::string& caminho, const ImagemBGRA& img);
+[[nodiscard]] base::Vazio gravarPNG(const std::string& caminho, const ImagemBGRA& img);
 
 }  // namespace visualizador

@@ -6,7 +6,7 @@
 #include "base/log.hpp"
 #include "protocolo/entrada.hpp"
 #include "protocolo/mensagens.hpp"
-#include "protocolo/quadro.hpp"
+#include "protocolo/mensagem.hpp"
 #include "visualizador/sessao/imagem.hpp"
 
 namespace visualizador {
@@ -19,7 +19,7 @@ constexpr std::chrono::seconds prazoTeste{20};
 
 base::Vazio salvarPrimeiroQuadro(conexao& sessao, const std::string& caminho) {
   const auto inicio = rede::Relogio::now();
-  (void)sessao.c->definirPrazoLeitura(inicio + prazoTeste);
+  sessao.c->definirPrazoLeitura(inicio + prazoTeste);
   int n = 0;
   while (n < maxQuadros) {
     auto m = protocolo::Ler(*sessao.c);

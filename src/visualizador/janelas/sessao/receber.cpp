@@ -4,7 +4,7 @@
 
 #include "protocolo/entrada.hpp"
 #include "protocolo/mensagens.hpp"
-#include "protocolo/quadro.hpp"
+#include "protocolo/mensagem.hpp"
 
 namespace visualizador {
 

@@ -1,9 +1,9 @@
-#include "direto/relogio.hpp"
+#include "direto/tempo.hpp"
 
 namespace direto {
 
 namespace {
-class Real final : public Relogio {
+class Real final : public Tempo {
  public:
   rede::Instante agora() const override { return rede::Relogio::now(); }
   void esperar(std::condition_variable& cv, std::unique_lock<std::mutex>& lk, rede::Instante t) const override {
@@ -13,7 +13,7 @@ class Real final : public Relogio {
 };
 }  // namespace
 
-const Relogio& relogioReal() {
+const Tempo& tempoReal() {
   static const Real r;
   return r;
 }

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "protocolo/entrada.hpp"
-#include "protocolo/quadro.hpp"
-#include "rede/memoria.hpp"
+#include "protocolo/mensagem.hpp"
+#include "apoio/fluxo_memoria.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
   if (tamanho == 0) return 0;
@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
   std::size_t porLeitura = dados[0] == 0 ? SIZE_MAX : dados[0];
   base::Bytes resto(dados + 1, dados + tamanho);
 
-  rede::FluxoMemoria f(resto, porLeitura);
+  testes::FluxoMemoria f(resto, porLeitura);
   std::size_t consumido = 0;
   for (int i = 0; i < 64; ++i) {
     auto m = protocolo::Ler(f);
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
     (void)protocolo::separarToken(m->dados);
   }
 
-  rede::FluxoMemoria g(resto, porLeitura);
+  testes::FluxoMemoria g(resto, porLeitura);
   (void)protocolo::esperar(g, dados[0]);
 
   auto token = protocolo::separarToken(resto);

@@ -1,4 +1,4 @@
-#include "protocolo/quadro.hpp"
+#include "protocolo/mensagem.hpp"
 
 #include <algorithm>
 #include <array>

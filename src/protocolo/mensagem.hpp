@@ -1,5 +1,5 @@
 #pragma once
-// The message frame: type byte, 32-bit big-endian length, payload of at most TamanhoMaximo bytes.
+// The message: type byte, 32-bit big-endian length, payload of at most TamanhoMaximo bytes.
 #include <cstdint>
 #include <string>
 
@@ -17,13 +17,13 @@ struct Mensagem {
 };
 
 // The whole frame in one buffer, handed to the stream in one write.
-base::Vazio Escrever(rede::Fluxo& f, std::uint8_t tipo, base::Visao dados);
+[[nodiscard]] base::Vazio Escrever(rede::Fluxo& f, std::uint8_t tipo, base::Visao dados);
 // One frame. A payload over `maximo` (at most TamanhoMaximo): Erro::grandeDemais(), nothing
 // allocated or read further. A stream ending or failing midway: the stream's own error.
-base::Resultado<Mensagem> Ler(rede::Fluxo& f, std::uint32_t maximo = TamanhoMaximo);
+[[nodiscard]] base::Resultado<Mensagem> Ler(rede::Fluxo& f, std::uint32_t maximo = TamanhoMaximo);
 // One frame of type `tipo`: TipoErro becomes an error with the payload's text;
 // another type "resposta inesperada %d".
-base::Resultado<base::Bytes> esperar(rede::Fluxo& f, std::uint8_t tipo);
+[[nodiscard]] base::Resultado<base::Bytes> esperar(rede::Fluxo& f, std::uint8_t tipo);
 // The token of the hello's reply: the text before the first line feed.
 std::string separarToken(base::Visao resposta);
 

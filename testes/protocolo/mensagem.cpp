@@ -1,9 +1,9 @@
-#include "protocolo/quadro.hpp"
+#include "protocolo/mensagem.hpp"
 
 #include <gtest/gtest.h>
 
 #include "protocolo/mensagens.hpp"
-#include "rede/memoria.hpp"
+#include "apoio/fluxo_memoria.hpp"
 
 namespace {
 
@@ -71,7 +71,7 @@ TEST(Ler, TabelaDeCasos) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
-    rede::FluxoMemoria f(c.entrada, c.porLeitura, c.erroFinal);
+    testes::FluxoMemoria f(c.entrada, c.porLeitura, c.erroFinal);
     auto m = protocolo::Ler(f, c.limite);
     if (c.erro) {
       ASSERT_FALSE(m);
@@ -91,11 +91,11 @@ TEST(Escrever, UmaEscritaComCabecalhoBigEndianEVoltaPeloLer) {
   const std::string casos[] = {"", "x", std::string(70000, 'q')};
   for (const auto& dados : casos) {
     SCOPED_TRACE(dados.size());
-    rede::FluxoMemoria saida({});
+    testes::FluxoMemoria saida({});
     ASSERT_TRUE(protocolo::Escrever(saida, protocolo::TipoQuadro, base::visao(dados)));
     EXPECT_EQ(saida.escritas(), 1u);
     EXPECT_EQ(saida.escrito(), quadro(protocolo::TipoQuadro, dados));
-    rede::FluxoMemoria volta(saida.escrito());
+    testes::FluxoMemoria volta(saida.escrito());
     auto m = protocolo::Ler(volta);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->tipo, protocolo::TipoQuadro);
@@ -104,7 +104,7 @@ TEST(Escrever, UmaEscritaComCabecalhoBigEndianEVoltaPeloLer) {
 }
 
 TEST(Escrever, ErroDaEscritaVoltaIntacto) {
-  rede::FluxoMemoria f({});
+  testes::FluxoMemoria f({});
   f.falharEscritas(Erro("write tcp a->b: broken pipe"));
   auto r = protocolo::Escrever(f, protocolo::TipoMouse, base::visao("1234567"));
   ASSERT_FALSE(r);
@@ -134,7 +134,7 @@ TEST(Esperar, TabelaDeCasos) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
-    rede::FluxoMemoria f(c.entrada);
+    testes::FluxoMemoria f(c.entrada);
     auto r = protocolo::esperar(f, c.esperado);
     if (c.dados) {
       ASSERT_TRUE(r) << r.error().texto;

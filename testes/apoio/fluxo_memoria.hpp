@@ -7,19 +7,19 @@
 
 #include "rede/fluxo.hpp"
 
-namespace rede {
+namespace testes {
 
-class FluxoMemoria final : public Fluxo {
+class FluxoMemoria final : public rede::Fluxo {
  public:
   explicit FluxoMemoria(base::Bytes entrada, std::size_t porLeitura = std::numeric_limits<std::size_t>::max(),
                         base::Erro erroFinal = base::Erro::fim());
 
-  base::Resultado<std::size_t> ler(std::span<std::uint8_t> destino) override;
-  base::Resultado<std::size_t> escrever(base::Visao dados) override;
-  base::Vazio fechar() override;
-  base::Vazio definirPrazo(Instante) override { return {}; }
-  base::Vazio definirPrazoLeitura(Instante) override { return {}; }
-  base::Vazio definirPrazoEscrita(Instante) override { return {}; }
+  [[nodiscard]] base::Resultado<std::size_t> ler(std::span<std::uint8_t> destino) override;
+  [[nodiscard]] base::Resultado<std::size_t> escrever(base::Visao dados) override;
+  void fechar() override;
+  void definirPrazo(rede::Instante) override {}
+  void definirPrazoLeitura(rede::Instante) override {}
+  void definirPrazoEscrita(rede::Instante) override {}
   std::string enderecoLocal() const override { return "memoria"; }
   std::string enderecoRemoto() const override { return "memoria"; }
 
@@ -40,4 +40,4 @@ class FluxoMemoria final : public Fluxo {
   bool fechado_ = false;
 };
 
-}  // namespace rede
+}  // namespace testes

@@ -5,8 +5,8 @@
 
 #include "rede/fluxo.hpp"
 
-namespace rede {
+namespace testes {
 
-std::pair<FluxoPtr, FluxoPtr> parDeFluxos();
+std::pair<rede::FluxoPtr, rede::FluxoPtr> parDeFluxos();
 
-}  // namespace rede
+}  // namespace testes

@@ -10,9 +10,9 @@ namespace direto {
 
 using Duracao = std::chrono::nanoseconds;
 
-class Relogio {
+class Tempo {
  public:
-  virtual ~Relogio() = default;
+  virtual ~Tempo() = default;
   virtual rede::Instante agora() const = 0;
   // Waits on cv (lk held) until t on this clock or a notification. May return early; callers
   // look at the clock and their state again.
@@ -23,6 +23,6 @@ class Relogio {
 };
 
 // The monotonic clock.
-const Relogio& relogioReal();
+const Tempo& tempoReal();
 
 }  // namespace direto

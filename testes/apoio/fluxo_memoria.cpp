@@ -1,8 +1,8 @@
-#include "rede/memoria.hpp"
+#include "apoio/fluxo_memoria.hpp"
 
 #include <algorithm>
 
-namespace rede {
+namespace testes {
 
 FluxoMemoria::FluxoMemoria(base::Bytes entrada, std::size_t porLeitura, base::Erro erroFinal)
     : entrada_(std::move(entrada)), porLeitura_(std::max<std::size_t>(porLeitura, 1)), erroFinal_(std::move(erroFinal)) {}
@@ -25,9 +25,8 @@ base::Resultado<std::size_t> FluxoMemoria::escrever(base::Visao dados) {
   return dados.size();
 }
 
-base::Vazio FluxoMemoria::fechar() {
+void FluxoMemoria::fechar() {
   fechado_ = true;
-  return {};
 }
 
-}  // namespace rede
+}  // namespace testes

@@ -1,4 +1,4 @@
-#include "rede/par.hpp"
+#include "apoio/par_fluxos.hpp"
 
 #include <sys/socket.h>
 
@@ -6,13 +6,13 @@
 
 #include "rede/socket.hpp"
 
-namespace rede {
+namespace testes {
 
-std::pair<FluxoPtr, FluxoPtr> parDeFluxos() {
+std::pair<rede::FluxoPtr, rede::FluxoPtr> parDeFluxos() {
   int fds[2];
   // Only descriptor exhaustion makes this fail; callers are tests and tools that cannot go on.
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) std::abort();
-  return {interno::fluxoDeSocket(fds[0], "unix"), interno::fluxoDeSocket(fds[1], "unix")};
+  return {rede::interno::fluxoDeSocket(fds[0], "unix"), rede::interno::fluxoDeSocket(fds[1], "unix")};
 }
 
-}  // namespace rede
+}  // namespace testes
