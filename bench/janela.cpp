@@ -18,9 +18,9 @@
 
 #include "../testes/comum/jpeg.hpp"
 #include "../testes/janela_xvfb/xvfb.hpp"
+#include "apoio/par_fluxos.hpp"
 #include "plataforma/janela_sessao.hpp"
 #include "protocolo/mensagem.hpp"
-#include "apoio/par_fluxos.hpp"
 #include "protocolo/mensagens.hpp"
 #include "seguranca/seguranca.hpp"
 #include "visualizador/janelas/sessao/janela.hpp"
@@ -104,8 +104,8 @@ Medida medir(visualizador::conexao& sessao, int segundos, int pidX) {
       geracaoPintada = g;
     });
   };
-  auto jan = plataforma::JanelaSessao::abrir("bench", visualizador::larguraJanela, visualizador::alturaJanela,
-                                             std::move(ev));
+  auto jan =
+      plataforma::JanelaSessao::abrir("bench", visualizador::larguraJanela, visualizador::alturaJanela, std::move(ev));
   if (!jan) {
     std::printf("bench_janela: %s\n", jan.error().texto.c_str());
     std::exit(1);

@@ -5,9 +5,9 @@
 #include <future>
 #include <thread>
 
-#include "protocolo/mensagens.hpp"
-#include "protocolo/mensagem.hpp"
 #include "apoio/par_fluxos.hpp"
+#include "protocolo/mensagem.hpp"
+#include "protocolo/mensagens.hpp"
 #include "rede/tcp.hpp"
 #include "rede/tls.hpp"
 
@@ -37,9 +37,8 @@ const rede::IdentidadeTLS& identidade() {
 }
 
 Par sobreTLS(Par baixo) {
-  auto s = std::async(std::launch::async, [b = std::move(baixo.b)]() mutable {
-    return rede::servidorTLS(std::move(b), identidade());
-  });
+  auto s = std::async(std::launch::async,
+                      [b = std::move(baixo.b)]() mutable { return rede::servidorTLS(std::move(b), identidade()); });
   auto c = rede::clienteTLS(std::move(baixo.a), {});
   auto sr = s.get();
   if (!c || !sr) {

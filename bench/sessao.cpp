@@ -2,22 +2,22 @@
 // own servidor and agente on loopback, next to the key derivation alone, in the same run.
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/inotify.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 
 #include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
-#include <cstdio>
 
 #include "../testes/comum/processos.hpp"
 #include "apoio/derivacoes.hpp"
-#include "protocolo/mensagens.hpp"
 #include "protocolo/mensagem.hpp"
+#include "protocolo/mensagens.hpp"
 #include "seguranca/seguranca.hpp"
 #include "visualizador/sessao/conexao.hpp"
 
@@ -188,8 +188,7 @@ Aberta abrirAtePrimeiroQuadro(const std::string& servidor, const std::string& id
                               bool semDireto) {
   auto derivacao = std::make_shared<std::atomic<double>>(-1);
   const auto inicio = Relogio::now();
-  auto c = visualizador::abrir(servidor, id,
-                               testes::contada([senha, id, derivacao] {
+  auto c = visualizador::abrir(servidor, id, testes::contada([senha, id, derivacao] {
                                  auto t0 = Relogio::now();
                                  auto k = seguranca::Chave(senha, id);
                                  derivacao->store(ms(Relogio::now() - t0).count());
@@ -262,8 +261,8 @@ int main(int argc, char** argv) {
       const double rapida = derivarNoMaisRapido(agente);
       const double nova = derivarEmProcessoNovo(agente);
       const double di = derivar(agente);
-      auto t = primeiroQuadro(servidor.endereco(), agente.id(), agente.senha(), casa.caminho(), pasta.caminho(),
-                              semDireto);
+      auto t =
+          primeiroQuadro(servidor.endereco(), agente.id(), agente.senha(), casa.caminho(), pasta.caminho(), semDireto);
       if (t.registrado < 0 || t.decodificado < 0 || t.sessao < 0 || rapida < 0 || nova < 0) continue;
       d.push_back(di);
       dr.push_back(rapida);
@@ -277,15 +276,15 @@ int main(int argc, char** argv) {
       rSesRapido.push_back((t.decodificado - t.sessao) / rapida);
       rSesNovo.push_back((t.decodificado - t.sessao) / nova);
     }
-    std::printf("-teste %s, %zu rodadas (medianas): derivação sozinha %.1f ms, no processador mais rápido %.1f ms, "
-                "num processo novo (com o primeiro uso do OpenSSL) %.1f ms;\n"
-                "    do spawn: sessão começa %.1f ms, primeiro quadro decodificado (PNG criado) %.1f ms = %.2f × a "
-                "derivação, PNG gravado %.1f ms;\n"
-                "    do começo da sessão ao primeiro quadro decodificado: %.1f ms = %.2f × a derivação, "
-                "%.2f × a do processador mais rápido, %.2f × a de um processo novo\n",
-                nomeCaminho(semDireto), d.size(), mediana(d), mediana(dr), mediana(dn), mediana(ses), mediana(dec),
-                mediana(rDec), mediana(reg), mediana(sesDec), mediana(rSes), mediana(rSesRapido),
-                mediana(rSesNovo));
+    std::printf(
+        "-teste %s, %zu rodadas (medianas): derivação sozinha %.1f ms, no processador mais rápido %.1f ms, "
+        "num processo novo (com o primeiro uso do OpenSSL) %.1f ms;\n"
+        "    do spawn: sessão começa %.1f ms, primeiro quadro decodificado (PNG criado) %.1f ms = %.2f × a "
+        "derivação, PNG gravado %.1f ms;\n"
+        "    do começo da sessão ao primeiro quadro decodificado: %.1f ms = %.2f × a derivação, "
+        "%.2f × a do processador mais rápido, %.2f × a de um processo novo\n",
+        nomeCaminho(semDireto), d.size(), mediana(d), mediana(dr), mediana(dn), mediana(ses), mediana(dec),
+        mediana(rDec), mediana(reg), mediana(sesDec), mediana(rSes), mediana(rSesRapido), mediana(rSesNovo));
   }
 
   // The same inside one process: abrir to the first frame read, against the derivation alone
@@ -308,11 +307,12 @@ int main(int argc, char** argv) {
       rRapido.push_back(a.quadro / rapida);
       rDentro.push_back(a.quadro / a.derivacao);
     }
-    std::printf("abrir → primeiro quadro (%s, neste processo), %zu rodadas (medianas): %.1f ms;\n"
-                "    derivação sozinha %.1f ms, %.2f ×; no processador mais rápido %.1f ms, %.2f ×; "
-                "dentro da sessão %.1f ms, %.2f ×\n",
-                nomeCaminho(semDireto), q.size(), mediana(q), mediana(d), mediana(r), mediana(dr), mediana(rRapido),
-                mediana(dentro), mediana(rDentro));
+    std::printf(
+        "abrir → primeiro quadro (%s, neste processo), %zu rodadas (medianas): %.1f ms;\n"
+        "    derivação sozinha %.1f ms, %.2f ×; no processador mais rápido %.1f ms, %.2f ×; "
+        "dentro da sessão %.1f ms, %.2f ×\n",
+        nomeCaminho(semDireto), q.size(), mediana(q), mediana(d), mediana(r), mediana(dr), mediana(rRapido),
+        mediana(dentro), mediana(rDentro));
   }
   testes::aguardarDerivacoes();
   return 0;

@@ -42,6 +42,7 @@ int main() {
     servidor.join();
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio).count();
     std::printf("tls %-45s %6.2f ms por conexao (%d de %d)\n",
-                interno ? "discar + aperto externo + aperto interno" : "discar + aperto de maos", ms / vezes, ok, vezes);
+                interno ? "discar + aperto externo + aperto interno" : "discar + aperto de maos", ms / vezes, ok,
+                vezes);
   }
 }

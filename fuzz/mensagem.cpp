@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "apoio/fluxo_memoria.hpp"
 #include "protocolo/entrada.hpp"
 #include "protocolo/mensagem.hpp"
-#include "apoio/fluxo_memoria.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
   if (tamanho == 0) return 0;

@@ -9,8 +9,8 @@
 #include "base/log.hpp"
 #include "direto/encontrar.hpp"
 #include "protocolo/entrada.hpp"
-#include "protocolo/mensagens.hpp"
 #include "protocolo/mensagem.hpp"
+#include "protocolo/mensagens.hpp"
 #include "tela.hpp"
 
 namespace agente {
@@ -21,11 +21,11 @@ using protocolo::Escrever;
 
 constexpr auto limiteDiscagem = 10s;
 constexpr auto intervaloPing = 20s;
-constexpr auto silencioControle = 70s;   // three missed pongs
-constexpr auto esperaAbertura = 60s;     // the viewer's decision and the inner handshake
-constexpr auto prazoEncontro = 4s;       // longer than the viewer's 2.5 s, which starts a little later
-constexpr auto esperaMaxima = 30s;       // ceiling of the reconnection backoff
-constexpr std::size_t maxSessoes = 16;   // viewers served at once
+constexpr auto silencioControle = 70s;  // three missed pongs
+constexpr auto esperaAbertura = 60s;    // the viewer's decision and the inner handshake
+constexpr auto prazoEncontro = 4s;      // longer than the viewer's 2.5 s, which starts a little later
+constexpr auto esperaMaxima = 30s;      // ceiling of the reconnection backoff
+constexpr std::size_t maxSessoes = 16;  // viewers served at once
 constexpr std::size_t teclasMostradas = 12;
 
 void registrar(std::uint64_t n, const std::string& m) { base::registrar("sessão " + std::to_string(n) + ": " + m); }
@@ -110,7 +110,8 @@ std::string Agente::servidorAtual(const Configuracao& c) const {
 
 rede::ConfigTLSCliente Agente::configServidor(const Configuracao& c, const std::string& servidor) const {
   // The panel records the server's fingerprint when it links this computer; hold the server to it.
-  if (!c.impressaoServidor.empty() && c.servidor == servidor) return seguranca::ConfigCliente(c.impressaoServidor, nullptr);
+  if (!c.impressaoServidor.empty() && c.servidor == servidor)
+    return seguranca::ConfigCliente(c.impressaoServidor, nullptr);
   return seguranca::ConfigCliente("", nullptr);
 }
 

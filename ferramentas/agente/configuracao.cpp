@@ -88,8 +88,10 @@ Configuracao deObjeto(const base::Json& j) {
 std::string pastaDoPrograma() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   std::string base;
-  if (xdg && *xdg) base = xdg;
-  else if (const char* home = std::getenv("HOME"); home && *home) base = std::string(home) + "/.config";
+  if (xdg && *xdg)
+    base = xdg;
+  else if (const char* home = std::getenv("HOME"); home && *home)
+    base = std::string(home) + "/.config";
   if (base.empty()) return "";
   return base + "/TavelQuimora";
 }

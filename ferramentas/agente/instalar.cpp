@@ -48,7 +48,7 @@ std::string caminhoTrava(const std::string& pasta) { return pasta + "/agente.tra
 namespace {
 
 struct flock regiaoInteira(short tipo) {
-  struct flock l{};
+  struct flock l {};
   l.l_type = tipo;
   l.l_whence = SEEK_SET;
   l.l_start = 0;

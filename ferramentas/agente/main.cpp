@@ -21,8 +21,7 @@ int main(int argc, char** argv) {
   const auto& altura = b.inteiro("altura", o.altura, "altura da tela em pixels");
   const auto& qps = b.inteiro("qps", o.qps, "quadros por segundo");
   const auto& qualidade = b.inteiro("qualidade", o.qualidade, "qualidade JPEG (1 a 100)");
-  const auto& registro =
-      b.texto("registro", "", "arquivo onde cada evento de entrada recebido vira uma linha JSON");
+  const auto& registro = b.texto("registro", "", "arquivo onde cada evento de entrada recebido vira uma linha JSON");
   const auto& instalar = b.booleano("instalar", false, "cria a configuração e inicia o agente em segundo plano");
   const auto& silencioso = b.booleano("silencioso", false, "com -instalar: nada na saída");
   base::Opcoes::Analise analise;

@@ -113,9 +113,9 @@ base::Resultado<base::Bytes> Tela::quadro(const EstadoTela& e) {
   desenhar(e);
   unsigned long tamanho = capacidade_;
   // Cairo's RGB24 is one 32-bit word per pixel, which is B, G, R, X in memory on little-endian hosts.
-  int rc = tjCompress2(jpeg_, cairo_image_surface_get_data(imagem_), largura_, cairo_image_surface_get_stride(imagem_),
-                       altura_, TJPF_BGRX, &saida_, &tamanho, TJSAMP_420, qualidade_,
-                       TJFLAG_NOREALLOC | TJFLAG_FASTDCT);
+  int rc =
+      tjCompress2(jpeg_, cairo_image_surface_get_data(imagem_), largura_, cairo_image_surface_get_stride(imagem_),
+                  altura_, TJPF_BGRX, &saida_, &tamanho, TJSAMP_420, qualidade_, TJFLAG_NOREALLOC | TJFLAG_FASTDCT);
   if (rc != 0) return base::falha(std::string("turbojpeg: ") + tjGetErrorStr2(jpeg_));
   base::Bytes p(4 + tamanho);
   p[0] = std::uint8_t(largura_ >> 8), p[1] = std::uint8_t(largura_);

@@ -13,10 +13,10 @@
 namespace agente {
 
 struct EstadoTela {
-  std::uint64_t numero = 0;       // frame counter of this session
-  int cursorX = 0, cursorY = 0;   // last pointer position, in pixels
-  std::string teclas;             // the last keys received, as text
-  std::string id;                 // this computer's ID
+  std::uint64_t numero = 0;      // frame counter of this session
+  int cursorX = 0, cursorY = 0;  // last pointer position, in pixels
+  std::string teclas;            // the last keys received, as text
+  std::string id;                // this computer's ID
 };
 
 class Tela {
@@ -39,7 +39,7 @@ class Tela {
   cairo_surface_t* fundo_ = nullptr;   // the still part, drawn once
   cairo_surface_t* imagem_ = nullptr;  // the frame being drawn
   tjhandle jpeg_ = nullptr;
-  unsigned char* saida_ = nullptr;     // encoder buffer, sized for the worst case once
+  unsigned char* saida_ = nullptr;  // encoder buffer, sized for the worst case once
   unsigned long capacidade_ = 0;
 };
 

@@ -6,8 +6,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "base/erro.hpp"
 #include "base/errno.hpp"
+#include "base/erro.hpp"
 
 namespace ferramentas {
 

@@ -36,7 +36,7 @@ class Banco {
 
   // Fails with "conta já existe para este e-mail" when the e-mail is taken.
   [[nodiscard]] base::Resultado<std::int64_t> criarConta(const std::string& email, const std::string& sal,
-                                           const std::string& verificador);
+                                                         const std::string& verificador);
   [[nodiscard]] base::Resultado<std::optional<ContaGuardada>> contaPorEmail(const std::string& email);
   [[nodiscard]] base::Resultado<std::optional<ContaGuardada>> contaPorId(std::int64_t id);
 

@@ -56,8 +56,7 @@ base::Resultado<std::string> ServicoContas::atender(std::string_view texto) {
     campos[i] = it->get<std::string>();
     if (campos[i].size() > campoMaximo) return base::falha("pedido inválido");
   }
-  const std::string &acao = campos[0], &login = campos[2], &nome = campos[3], &token = campos[4],
-                    &id = campos[5];
+  const std::string &acao = campos[0], &login = campos[2], &nome = campos[3], &token = campos[4], &id = campos[5];
   const std::string email = seguranca::NormalizarEmail(campos[1]);
 
   if (acao == "entrar" || acao == "criar") return entrarOuCriar(acao == "criar", email, login);
@@ -104,7 +103,7 @@ base::Resultado<std::string> ServicoContas::atender(std::string_view texto) {
 }
 
 base::Resultado<std::string> ServicoContas::entrarOuCriar(bool criar, const std::string& email,
-                                                         const std::string& login) {
+                                                          const std::string& login) {
   if (email.empty()) return base::falha("informe o e-mail");
   if (login.size() != 64 || !hexMinusculo(login)) return base::falha("pedido inválido");
   std::int64_t conta = 0;

@@ -24,9 +24,11 @@ class ServicoContas {
     std::int64_t conta = 0;
     std::string email;
   };
-  [[nodiscard]] base::Resultado<std::string> entrarOuCriar(bool criar, const std::string& email, const std::string& login);
+  [[nodiscard]] base::Resultado<std::string> entrarOuCriar(bool criar, const std::string& email,
+                                                           const std::string& login);
   [[nodiscard]] base::Resultado<Sessao> sessao(const std::string& token);
-  [[nodiscard]] base::Resultado<std::string> resposta(const Sessao& s, const std::string& token, const std::string& segredo);
+  [[nodiscard]] base::Resultado<std::string> resposta(const Sessao& s, const std::string& token,
+                                                      const std::string& segredo);
 
   Banco& banco_;
   std::string site_;

@@ -6,9 +6,9 @@
 namespace servidor {
 namespace {
 
-constexpr std::size_t maxLocais = 8;                      // what a well-behaved peer sends at most
-constexpr std::size_t maxPares = 4096;                    // sessions under rendezvous at once
-constexpr auto vidaDoPar = std::chrono::seconds(60);      // longer than any side searches
+constexpr std::size_t maxLocais = 8;                  // what a well-behaved peer sends at most
+constexpr std::size_t maxPares = 4096;                // sessions under rendezvous at once
+constexpr auto vidaDoPar = std::chrono::seconds(60);  // longer than any side searches
 constexpr std::uint8_t pacoteRegistro = 'R';
 constexpr std::uint8_t pacotePar = 'P';
 

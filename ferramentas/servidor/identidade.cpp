@@ -10,7 +10,7 @@ namespace servidor {
 base::Resultado<rede::IdentidadeTLS> carregarIdentidade(const std::string& pastaDados) {
   const std::string certificado = pastaDados + "/certificado.pem";
   const std::string chave = pastaDados + "/chave.pem";
-  struct stat st{};
+  struct stat st {};
   bool temCert = ::stat(certificado.c_str(), &st) == 0;
   bool temChave = ::stat(chave.c_str(), &st) == 0;
   if (temCert && temChave) {

@@ -33,9 +33,11 @@ int main(int argc, char** argv) {
   const auto& porta = b.inteiro("porta", 7070, "porta TCP (TLS) e UDP (encontro)");
   const auto& host = b.texto("host", "", "endereço local a ouvir no TCP (vazio: todos)");
   const auto& dados = b.texto("dados", pastaPadrao(), "pasta do certificado, da chave e do banco de contas");
-  const auto& site = b.texto("site", "https://tavelquimora.example", "endereço do site devolvido nas respostas de conta");
+  const auto& site =
+      b.texto("site", "https://tavelquimora.example", "endereço do site devolvido nas respostas de conta");
   const auto& validade = b.duracao("validade", std::chrono::hours(720), "validade dos tokens de conta");
-  const auto& espera = b.duracao("espera", std::chrono::seconds(30), "limite de cada espera na abertura de uma conexão");
+  const auto& espera =
+      b.duracao("espera", std::chrono::seconds(30), "limite de cada espera na abertura de uma conexão");
   const auto& tokenVazio = b.booleano("token-vazio", false, "responde ao olá do visualizador com token vazio");
   const auto& maxConexoes = b.inteiro("max-conexoes", 512, "conexões simultâneas aceitas");
   const auto& copia = b.texto("copia-revezamento", "", "grava neste arquivo os bytes revezados (para testes)");

@@ -6,12 +6,12 @@
 #include <cerrno>
 
 #include "../comum/tarefa.hpp"
-#include "base/hex.hpp"
 #include "base/errno.hpp"
+#include "base/hex.hpp"
 #include "base/json.hpp"
 #include "base/log.hpp"
-#include "protocolo/mensagens.hpp"
 #include "protocolo/mensagem.hpp"
+#include "protocolo/mensagens.hpp"
 #include "seguranca/seguranca.hpp"
 
 namespace servidor {
@@ -160,11 +160,21 @@ void Servidor::atender(std::uint64_t n, rede::FluxoPtr tcp) {
       if (m.error().e(base::TipoErro::GrandeDemais)) erroPara(*f, m.error().texto);
     } else {
       switch (m->tipo) {
-        case protocolo::TipoOlaAgente: controle(f, std::move(m->dados)); break;
-        case protocolo::TipoOlaVisualizador: visualizador(f, std::move(m->dados)); break;
-        case protocolo::TipoEntrarSessao: perna(f, std::move(m->dados)); break;
-        case protocolo::TipoConta: conta(f, std::move(m->dados)); break;
-        default: erroPara(*f, "mensagem inesperada " + std::to_string(m->tipo)); break;
+        case protocolo::TipoOlaAgente:
+          controle(f, std::move(m->dados));
+          break;
+        case protocolo::TipoOlaVisualizador:
+          visualizador(f, std::move(m->dados));
+          break;
+        case protocolo::TipoEntrarSessao:
+          perna(f, std::move(m->dados));
+          break;
+        case protocolo::TipoConta:
+          conta(f, std::move(m->dados));
+          break;
+        default:
+          erroPara(*f, "mensagem inesperada " + std::to_string(m->tipo));
+          break;
       }
     }
     f->fechar();

@@ -16,18 +16,30 @@ namespace {
 std::string textoErrno(int codigo) {
   // The usual words for what network code reports most, whatever the C library says.
   switch (codigo) {
-    case ECONNREFUSED: return "connection refused";
-    case ECONNRESET: return "connection reset by peer";
-    case EPIPE: return "broken pipe";
-    case ETIMEDOUT: return "connection timed out";
-    case EHOSTUNREACH: return "no route to host";
-    case ENETUNREACH: return "network is unreachable";
-    case EADDRINUSE: return "address already in use";
-    case EADDRNOTAVAIL: return "cannot assign requested address";
-    case EACCES: return "permission denied";
-    case EMFILE: return "too many open files";
-    case ENOENT: return "no such file or directory";
-    default: break;
+    case ECONNREFUSED:
+      return "connection refused";
+    case ECONNRESET:
+      return "connection reset by peer";
+    case EPIPE:
+      return "broken pipe";
+    case ETIMEDOUT:
+      return "connection timed out";
+    case EHOSTUNREACH:
+      return "no route to host";
+    case ENETUNREACH:
+      return "network is unreachable";
+    case EADDRINUSE:
+      return "address already in use";
+    case EADDRNOTAVAIL:
+      return "cannot assign requested address";
+    case EACCES:
+      return "permission denied";
+    case EMFILE:
+      return "too many open files";
+    case ENOENT:
+      return "no such file or directory";
+    default:
+      break;
   }
   char buffer[128] = {};
 #if defined(_WIN32)

@@ -44,8 +44,6 @@ inline unexpected<Erro> falha(std::string texto) { return unexpected<Erro>(Erro(
 inline unexpected<Erro> falha(Erro e) { return unexpected<Erro>(std::move(e)); }
 
 // Prefixes a caller's context the way the platform does ("dial tcp ADDR: " + cause), keeping the kind.
-inline Erro contexto(std::string prefixo, const Erro& causa) {
-  return {causa.tipo, std::move(prefixo) + causa.texto};
-}
+inline Erro contexto(std::string prefixo, const Erro& causa) { return {causa.tipo, std::move(prefixo) + causa.texto}; }
 
 }  // namespace base

@@ -34,9 +34,9 @@ class expected {
   using error_type = E;
   expected() requires std::is_default_constructible_v<T> : v_(std::in_place_index<0>) {}
   template <class U = T>
-    requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::remove_cvref_t<U>, expected> &&
-             !std::is_same_v<std::remove_cvref_t<U>, unexpected<E>>)
-  expected(U&& v) : v_(std::in_place_index<0>, std::forward<U>(v)) {}
+  requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::remove_cvref_t<U>, expected> &&
+           !std::is_same_v<std::remove_cvref_t<U>, unexpected<E> >) expected(U&& v)
+      : v_(std::in_place_index<0>, std::forward<U>(v)) {}
   template <class G>
   expected(const unexpected<G>& u) : v_(std::in_place_index<1>, u.error()) {}
   template <class G>
@@ -56,7 +56,9 @@ class expected {
   const E& error() const& { return std::get<1>(v_); }
   E&& error() && { return std::get<1>(std::move(v_)); }
   template <class U>
-  T value_or(U&& u) const& { return has_value() ? value() : static_cast<T>(std::forward<U>(u)); }
+  T value_or(U&& u) const& {
+    return has_value() ? value() : static_cast<T>(std::forward<U>(u));
+  }
 
  private:
   std::variant<T, E> v_;

@@ -21,15 +21,33 @@ std::string citar(std::string_view s) {
       }
     }
     switch (c) {
-      case '"': r += "\\\""; break;
-      case '\\': r += "\\\\"; break;
-      case '\a': r += "\\a"; break;
-      case '\b': r += "\\b"; break;
-      case '\f': r += "\\f"; break;
-      case '\n': r += "\\n"; break;
-      case '\r': r += "\\r"; break;
-      case '\t': r += "\\t"; break;
-      case '\v': r += "\\v"; break;
+      case '"':
+        r += "\\\"";
+        break;
+      case '\\':
+        r += "\\\\";
+        break;
+      case '\a':
+        r += "\\a";
+        break;
+      case '\b':
+        r += "\\b";
+        break;
+      case '\f':
+        r += "\\f";
+        break;
+      case '\n':
+        r += "\\n";
+        break;
+      case '\r':
+        r += "\\r";
+        break;
+      case '\t':
+        r += "\\t";
+        break;
+      case '\v':
+        r += "\\v";
+        break;
       default:
         if (c < 0x20 || c >= 0x7F) {
           char esc[5];
@@ -104,8 +122,7 @@ Opcoes::Analise Opcoes::analisar(std::span<const std::string> argumentos) {
       }
     }
     std::string_view nome = s.substr(tracos);
-    if (nome.empty() || nome[0] == '-' || nome[0] == '=')
-      return erro("bad flag syntax: " + std::string(s));
+    if (nome.empty() || nome[0] == '-' || nome[0] == '=') return erro("bad flag syntax: " + std::string(s));
     const std::size_t inicio = i++;
 
     bool temValor = false;
@@ -130,8 +147,7 @@ Opcoes::Analise Opcoes::analisar(std::span<const std::string> argumentos) {
       if (!temValor) {
         *b = true;
       } else if (!lerBooleano(valor, *b)) {
-        return erro("invalid boolean value " + citar(valor) + " for -" + std::string(nome) +
-                    ": parse error");
+        return erro("invalid boolean value " + citar(valor) + " for -" + std::string(nome) + ": parse error");
       }
     } else {
       if (!temValor) {

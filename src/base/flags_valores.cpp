@@ -18,8 +18,7 @@ bool sublinhadosNoLugar(std::string_view s) {
   if (!s.empty() && (s[0] == '-' || s[0] == '+')) s.remove_prefix(1);
   bool hexa = false;
   std::size_t i = 0;
-  if (s.size() >= 2 && s[0] == '0' &&
-      (minuscula(s[1]) == 'b' || minuscula(s[1]) == 'o' || minuscula(s[1]) == 'x')) {
+  if (s.size() >= 2 && s[0] == '0' && (minuscula(s[1]) == 'b' || minuscula(s[1]) == 'o' || minuscula(s[1]) == 'x')) {
     i = 2;
     visto = '0';
     hexa = minuscula(s[1]) == 'x';
@@ -48,8 +47,8 @@ std::uint64_t nanosegundosDe(std::string_view unidade) {
     std::uint64_t ns;
   };
   static constexpr Unidade unidades[] = {
-      {"ns", 1},           {"us", 1'000},          {"\u00b5s", 1'000},        {"\u03bcs", 1'000},
-      {"ms", 1'000'000},   {"s", 1'000'000'000},   {"m", 60'000'000'000},     {"h", 3'600'000'000'000},
+      {"ns", 1},         {"us", 1'000},        {"\u00b5s", 1'000},    {"\u03bcs", 1'000},
+      {"ms", 1'000'000}, {"s", 1'000'000'000}, {"m", 60'000'000'000}, {"h", 3'600'000'000'000},
   };
   for (const auto& u : unidades)
     if (u.nome == unidade) return u.ns;

@@ -3,8 +3,8 @@
 #include <chrono>
 
 #include "base/json.hpp"
-#include "protocolo/mensagens.hpp"
 #include "protocolo/mensagem.hpp"
+#include "protocolo/mensagens.hpp"
 #include "rede/tls.hpp"
 #include "seguranca/seguranca.hpp"
 

@@ -27,6 +27,6 @@ std::string jsonPedido(const Pedido& p);  // compact, members in order, empty on
 [[nodiscard]] base::Resultado<Resposta> lerResposta(const std::string& json);
 
 [[nodiscard]] base::Resultado<Resposta> Pedir(const std::string& servidor, const std::string& esperada,
-                                std::function<void(const std::string&)> aprender, const Pedido& pedido);
+                                              std::function<void(const std::string&)> aprender, const Pedido& pedido);
 
 }  // namespace conta

@@ -24,8 +24,7 @@ void Conn::Envio::despejar() {
   n_ = 0;
 }
 
-Conn::Conn(std::unique_ptr<rede::SocketUDP> pc, rede::EnderecoUDP par, const TokenSessao& token,
-           const Tempo& relogio)
+Conn::Conn(std::unique_ptr<rede::SocketUDP> pc, rede::EnderecoUDP par, const TokenSessao& token, const Tempo& relogio)
     : pc_(std::move(pc)),
       par_(std::move(par)),
       token_(token),

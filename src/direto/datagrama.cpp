@@ -17,8 +17,7 @@ std::optional<Datagrama> Ler(base::Visao d) {
 
 bool mesmoToken(const Datagrama& d, const TokenSessao& t) { return std::equal(t.begin(), t.end(), d.token.begin()); }
 
-std::size_t montarEm(std::span<std::uint8_t> destino, std::uint8_t tipo, const TokenSessao& token,
-                     base::Visao corpo) {
+std::size_t montarEm(std::span<std::uint8_t> destino, std::uint8_t tipo, const TokenSessao& token, base::Visao corpo) {
   destino[0] = tipo;
   std::memcpy(destino.data() + 1, token.data(), token.size());
   if (!corpo.empty()) std::memcpy(destino.data() + cabecalho, corpo.data(), corpo.size());

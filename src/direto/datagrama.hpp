@@ -32,7 +32,7 @@ inline constexpr std::uint8_t PacoteFim = 'F';     // end of stream
 inline constexpr std::uint8_t PapelVisualizador = 'V';
 inline constexpr std::uint8_t PapelAgente = 'A';
 
-inline constexpr std::size_t cabecalho = 17;       // type + token
+inline constexpr std::size_t cabecalho = 17;        // type + token
 inline constexpr std::size_t tamanhoBuffer = 2048;  // every receive buffer of the direct path
 inline constexpr std::size_t corpoRecibo = 12;      // bytes of an acknowledgment that count
 
@@ -48,8 +48,7 @@ bool mesmoToken(const Datagrama& d, const TokenSessao& t);
 
 base::Bytes montar(std::uint8_t tipo, const TokenSessao& token, base::Visao corpo);
 // The same into a caller's buffer (at least cabecalho + corpo.size() bytes); gives the length.
-std::size_t montarEm(std::span<std::uint8_t> destino, std::uint8_t tipo, const TokenSessao& token,
-                     base::Visao corpo);
+std::size_t montarEm(std::span<std::uint8_t> destino, std::uint8_t tipo, const TokenSessao& token, base::Visao corpo);
 
 // Token text: even-length hexadecimal of at least 16 bytes; only the first 16 bytes count.
 std::optional<TokenSessao> Token(std::string_view texto);

@@ -28,8 +28,8 @@ void Busca::enviar(rede::Instante agora, Destino& saida) {
   proximoEnvio_ = agora + passoEncontro;
 }
 
-std::optional<rede::EnderecoUDP> Busca::tratar(base::Visao datagrama, const rede::EnderecoUDP& de,
-                                               rede::Instante agora, Destino& saida) {
+std::optional<rede::EnderecoUDP> Busca::tratar(base::Visao datagrama, const rede::EnderecoUDP& de, rede::Instante agora,
+                                               Destino& saida) {
   auto d = Ler(datagrama);
   if (!d || !mesmoToken(*d, token_)) return std::nullopt;
   const bool doServidor = mesmoEndereco(de, servidor_);

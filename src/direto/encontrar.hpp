@@ -29,8 +29,9 @@ class Destino {
 class Busca {
  public:
   using Resolvedor = std::function<base::Resultado<rede::EnderecoUDP>(const std::string&)>;
-  Busca(const TokenSessao& token, std::uint8_t papel, rede::EnderecoUDP servidor, const std::vector<std::string>& locais,
-        rede::Instante agora, Resolvedor resolver = rede::EnderecoUDP::resolver);
+  Busca(const TokenSessao& token, std::uint8_t papel, rede::EnderecoUDP servidor,
+        const std::vector<std::string>& locais, rede::Instante agora,
+        Resolvedor resolver = rede::EnderecoUDP::resolver);
 
   // The send step, when it is due.
   void enviar(rede::Instante agora, Destino& saida);
@@ -57,8 +58,8 @@ class Busca {
 
 // Finds the other side holding the same token through the server `servidor` ("host:porta") within
 // `prazo`; `papel` is PapelVisualizador or PapelAgente.
-[[nodiscard]] base::Resultado<std::unique_ptr<Conn>> Encontrar(const std::string& servidor, const std::string& tokenTexto,
-                                                 std::uint8_t papel, Duracao prazo,
-                                                 const Tempo& relogio = tempoReal());
+[[nodiscard]] base::Resultado<std::unique_ptr<Conn>> Encontrar(const std::string& servidor,
+                                                               const std::string& tokenTexto, std::uint8_t papel,
+                                                               Duracao prazo, const Tempo& relogio = tempoReal());
 
 }  // namespace direto

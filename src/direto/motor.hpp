@@ -15,23 +15,23 @@ namespace direto {
 
 using namespace std::chrono_literals;
 
-inline constexpr std::size_t maxDados = 1150;       // payload per data datagram: fits common paths unfragmented
-inline constexpr std::size_t maxFila = 4'194'304;   // bytes a writer may have queued or in flight
+inline constexpr std::size_t maxDados = 1150;      // payload per data datagram: fits common paths unfragmented
+inline constexpr std::size_t maxFila = 4'194'304;  // bytes a writer may have queued or in flight
 inline constexpr double janelaInicial = 32;
 inline constexpr double limiarInicial = 4096;
 inline constexpr double janelaMaxima = 4096;
-inline constexpr double pisoJanela = 8;             // floor of window and threshold after a loss
+inline constexpr double pisoJanela = 8;  // floor of window and threshold after a loss
 inline constexpr double fatorReducao = 0.7;
 inline constexpr Duracao srttInicial = 100ms;
 inline constexpr Duracao rtoInicial = 300ms;
-inline constexpr Duracao folgaRto = 50ms;           // rto = 2 × srtt + folgaRto
-inline constexpr Duracao tetoBackoff = 3s;          // rto doubles only while below this
-inline constexpr Duracao folgaRapida = 2ms;         // fast retransmission: older than srtt + srtt/4 + this
-inline constexpr int limiteRapida = 3;              // later packets acknowledged above a hole
+inline constexpr Duracao folgaRto = 50ms;    // rto = 2 × srtt + folgaRto
+inline constexpr Duracao tetoBackoff = 3s;   // rto doubles only while below this
+inline constexpr Duracao folgaRapida = 2ms;  // fast retransmission: older than srtt + srtt/4 + this
+inline constexpr int limiteRapida = 3;       // later packets acknowledged above a hole
 inline constexpr Duracao periodoVigia = 10ms;
-inline constexpr Duracao intervaloVivo = 1s;        // keepalive after this long without sending
-inline constexpr Duracao semResposta = 15s;         // liveness limit
-inline constexpr std::uint32_t janelaRecibo = 8192; // data this far ahead of esperado is dropped
+inline constexpr Duracao intervaloVivo = 1s;            // keepalive after this long without sending
+inline constexpr Duracao semResposta = 15s;             // liveness limit
+inline constexpr std::uint32_t janelaRecibo = 8192;     // data this far ahead of esperado is dropped
 inline constexpr std::size_t maxRecebido = 16'777'216;  // unread bytes beyond which data is dropped
 inline constexpr int buffersSocket = 4'194'304;
 inline constexpr int finsAoFechar = 3;
@@ -74,7 +74,7 @@ class Motor {
   Motor& operator=(const Motor&) = delete;
 
   // Send side.
-  bool cheio() const;  // a writer must wait
+  bool cheio() const;                                         // a writer must wait
   void enfileirar(base::Visao pedaco, rede::Instante agora);  // at most maxDados bytes
   void enviarPacote(std::uint8_t tipo, base::Visao corpo, rede::Instante agora);
   void enviarDados(Pacote& p, rede::Instante agora);

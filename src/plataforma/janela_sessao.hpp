@@ -43,7 +43,7 @@ class JanelaSessao {
   // Opens the window at once (outer size largura × altura, the system's position). Fails when
   // there is no display to open it on.
   [[nodiscard]] static base::Resultado<std::unique_ptr<JanelaSessao>> abrir(const std::string& titulo, int largura,
-                                                                          int altura, EventosSessao eventos);
+                                                                            int altura, EventosSessao eventos);
   virtual ~JanelaSessao() = default;
 
   virtual JanelaNativa* nativa() = 0;

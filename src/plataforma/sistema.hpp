@@ -38,7 +38,7 @@ class Programa {
 // argument vector, never through a shell, and with this process's environment plus `ambienteExtra`
 // ("NOME=valor" entries, replacing variables of the same name). Standard streams are inherited.
 [[nodiscard]] base::Resultado<Programa> iniciarPrograma(const std::vector<std::string>& argumentos,
-                                          const std::vector<std::string>& ambienteExtra = {});
+                                                        const std::vector<std::string>& ambienteExtra = {});
 
 // Runs a program to its end and returns what it wrote to standard output and standard error,
 // with its status.
@@ -47,6 +47,6 @@ struct SaidaPrograma {
   std::string texto;
 };
 [[nodiscard]] base::Resultado<SaidaPrograma> executarPrograma(const std::vector<std::string>& argumentos,
-                                        const std::vector<std::string>& ambienteExtra = {});
+                                                              const std::vector<std::string>& ambienteExtra = {});
 
 }  // namespace plataforma

@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -73,8 +73,7 @@ base::Resultado<ListaEnderecos> resolver(const std::string& host, const std::str
   base::Descritor s(::socket(a->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP));
   if (!s.valido()) return base::falha(erro("socket: " + base::textoErrno(errno)));
   int r = ::connect(s.get(), a->ai_addr, a->ai_addrlen);
-  if (r != 0 && errno != EINPROGRESS && errno != EINTR)
-    return base::falha(erro("connect: " + base::textoErrno(errno)));
+  if (r != 0 && errno != EINPROGRESS && errno != EINTR) return base::falha(erro("connect: " + base::textoErrno(errno)));
   if (r != 0) {
     for (;;) {
       pollfd pf{s.get(), POLLOUT, 0};
@@ -100,7 +99,10 @@ base::Resultado<ListaEnderecos> resolver(const std::string& host, const std::str
 class OuvinteTCP final : public Ouvinte {
  public:
   OuvinteTCP(base::Descritor fd, std::string endereco, std::uint16_t porta)
-      : fd_(std::move(fd)), ev_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), endereco_(std::move(endereco)), porta_(porta) {}
+      : fd_(std::move(fd)),
+        ev_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+        endereco_(std::move(endereco)),
+        porta_(porta) {}
 
   base::Resultado<FluxoPtr> aceitar() override {
     for (;;) {
@@ -162,9 +164,9 @@ base::Resultado<FluxoPtr> discar(const std::string& endereco, std::chrono::milli
     auto resta = fim - Relogio::now();
     if (resta <= Relogio::duration::zero()) {
       if (!primeiro)
-        primeiro = base::Erro(base::TipoErro::Prazo,
-                              "dial tcp " + interno::textoEndereco(alvos[i]->ai_addr, alvos[i]->ai_addrlen) +
-                                  ": i/o timeout");
+        primeiro =
+            base::Erro(base::TipoErro::Prazo,
+                       "dial tcp " + interno::textoEndereco(alvos[i]->ai_addr, alvos[i]->ai_addrlen) + ": i/o timeout");
       break;
     }
     auto parte = resta / static_cast<long>(alvos.size() - i);
@@ -213,7 +215,7 @@ base::Resultado<std::unique_ptr<Ouvinte>> ouvir(const std::string& endereco) {
     socklen_t n = sizeof ss;
     getsockname(s.get(), reinterpret_cast<sockaddr*>(&ss), &n);
     std::uint16_t porta = ss.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port)
-                                                    : ntohs(reinterpret_cast<sockaddr_in*>(&ss)->sin_port);
+                                                   : ntohs(reinterpret_cast<sockaddr_in*>(&ss)->sin_port);
     std::string texto = interno::textoEndereco(&ss, n);
     return std::unique_ptr<Ouvinte>(std::make_unique<OuvinteTCP>(std::move(s), texto, porta));
   }

@@ -333,11 +333,11 @@ class FluxoTLSImpl final : public FluxoTLS {
   std::mutex muSsl_;
   std::mutex muEstado_;
   std::condition_variable cvEscrita_;
-  bool escrevendo_ = false;                 // the write slot is taken
-  bool pendente_ = false;                   // ciphertext was left for the slot's holder
-  std::optional<base::Erro> erroEscrita_;   // with the slot held
-  std::optional<base::Erro> erroLeitura_;   // reader only
-  std::vector<std::uint8_t> bufLeitura_;    // reader only
+  bool escrevendo_ = false;                // the write slot is taken
+  bool pendente_ = false;                  // ciphertext was left for the slot's holder
+  std::optional<base::Erro> erroEscrita_;  // with the slot held
+  std::optional<base::Erro> erroLeitura_;  // reader only
+  std::vector<std::uint8_t> bufLeitura_;   // reader only
   std::atomic<bool> fechado_{false};
 };
 
@@ -373,7 +373,8 @@ base::Resultado<std::unique_ptr<FluxoTLS>> clienteTLS(FluxoPtr baixo, const Conf
 base::Resultado<std::unique_ptr<FluxoTLS>> servidorTLS(FluxoPtr baixo, const IdentidadeTLS& identidade) {
   interno::SslCtx ctx = novoContexto(false);
   if (!ctx) return base::falha(erroOpenSSL("cannot create context"));
-  interno::Bio bc(BIO_new_mem_buf(identidade.certificadoPem.data(), static_cast<int>(identidade.certificadoPem.size())));
+  interno::Bio bc(
+      BIO_new_mem_buf(identidade.certificadoPem.data(), static_cast<int>(identidade.certificadoPem.size())));
   interno::Bio bk(BIO_new_mem_buf(identidade.chavePem.data(), static_cast<int>(identidade.chavePem.size())));
   interno::Certificado cert(bc ? PEM_read_bio_X509(bc.get(), nullptr, nullptr, nullptr) : nullptr);
   interno::Chave chave(bk ? PEM_read_bio_PrivateKey(bk.get(), nullptr, nullptr, nullptr) : nullptr);

@@ -44,6 +44,6 @@ class FluxoTLS : public Fluxo {
 
 // TCP dial plus client handshake, both within one `limite`. The server name is the host part.
 [[nodiscard]] base::Resultado<std::unique_ptr<FluxoTLS>> discarTLS(const std::string& endereco, ConfigTLSCliente config,
-                                                     std::chrono::milliseconds limite);
+                                                                   std::chrono::milliseconds limite);
 
 }  // namespace rede

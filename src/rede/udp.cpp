@@ -67,10 +67,16 @@ base::Resultado<EnderecoUDP> EnderecoUDP::resolver(const std::string& hostPorta)
   // IPv4 first, as dialers usually prefer it.
   const addrinfo* escolha = nullptr;
   for (auto* a = lista; a; a = a->ai_next)
-    if (a->ai_family == AF_INET) { escolha = a; break; }
+    if (a->ai_family == AF_INET) {
+      escolha = a;
+      break;
+    }
   if (!escolha)
     for (auto* a = lista; a; a = a->ai_next)
-      if (a->ai_family == AF_INET6) { escolha = a; break; }
+      if (a->ai_family == AF_INET6) {
+        escolha = a;
+        break;
+      }
   EnderecoUDP e;
   if (escolha) e = EnderecoUDP(escolha->ai_addr, escolha->ai_addrlen);
   ::freeaddrinfo(lista);
@@ -209,8 +215,7 @@ base::Resultado<std::size_t> SocketUDP::enviar(base::Visao dados, const Endereco
   return dados.size();
 }
 
-base::Resultado<std::size_t> SocketUDP::enviarVarios(std::span<const base::Visao> datagramas,
-                                                     const EnderecoUDP& para) {
+base::Resultado<std::size_t> SocketUDP::enviarVarios(std::span<const base::Visao> datagramas, const EnderecoUDP& para) {
   if (para.vazio()) return base::falha("write udp: missing address");
   std::shared_lock uso(e_->uso);
   if (!e_->fd.valido()) return base::falha(base::Erro::fechado());
@@ -322,15 +327,16 @@ base::Resultado<std::size_t> SocketUDP::receberVarios(std::span<Recebido> lote) 
         auto& r = lote[std::size_t(i)];
         // A datagram longer than the buffer arrives cut to the buffer, as a datagram read does.
         r.tamanho = std::min<std::size_t>(msgs[std::size_t(i)].msg_len, r.buffer.size());
-        r.de = EnderecoUDP(reinterpret_cast<sockaddr*>(&origem[std::size_t(i)]), msgs[std::size_t(i)].msg_hdr.msg_namelen);
+        r.de =
+            EnderecoUDP(reinterpret_cast<sockaddr*>(&origem[std::size_t(i)]), msgs[std::size_t(i)].msg_hdr.msg_namelen);
       }
       return std::size_t(lidos);
     }
     // An unconnected socket can still surface an ICMP error from an earlier send; that is not a
     // failure of this socket.
     if (lidos == 0) errno = EAGAIN;
-    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNREFUSED &&
-        errno != EHOSTUNREACH && errno != ENETUNREACH)
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNREFUSED && errno != EHOSTUNREACH &&
+        errno != ENETUNREACH)
       return base::falha("read udp: " + base::textoErrno(errno));
     timespec espera{};
     timespec* tempo = nullptr;

@@ -42,7 +42,8 @@ class SocketUDP {
 
   [[nodiscard]] base::Resultado<std::size_t> enviar(base::Visao dados, const EnderecoUDP& para);
   // Sends every datagram to `para`, many to a system call; gives how many were sent before an error.
-  [[nodiscard]] base::Resultado<std::size_t> enviarVarios(std::span<const base::Visao> datagramas, const EnderecoUDP& para);
+  [[nodiscard]] base::Resultado<std::size_t> enviarVarios(std::span<const base::Visao> datagramas,
+                                                          const EnderecoUDP& para);
   // Blocks until a datagram, the read deadline (Erro::prazo()) or fechar() (Erro::fechado()).
   [[nodiscard]] base::Resultado<std::size_t> receber(std::span<std::uint8_t> destino, EnderecoUDP& de);
 
@@ -72,9 +73,9 @@ class SocketUDP {
 // One address of an interface that is up.
 struct EnderecoInterface {
   std::string interface;
-  std::string ip;      // canonical text, no zone
+  std::string ip;  // canonical text, no zone
   bool ipv6 = false;
-  bool loopback = false;   // the interface is a loopback interface
+  bool loopback = false;  // the interface is a loopback interface
   bool comMascara = false;
 };
 [[nodiscard]] base::Resultado<std::vector<EnderecoInterface>> enderecosDasInterfaces();

@@ -36,9 +36,9 @@ std::string NormalizarEmail(std::string_view e) { return base::minusculas(base::
 
 Chave32 derivar(std::string_view senha, std::string_view sal) {
   Chave32 chave{};
-  if (PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(ponteiro(senha)), static_cast<int>(senha.size()),
-                        ponteiro(sal), static_cast<int>(sal.size()), IteracoesSenha, EVP_sha256(),
-                        static_cast<int>(chave.size()), chave.data()) != 1) {
+  if (PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(ponteiro(senha)), static_cast<int>(senha.size()), ponteiro(sal),
+                        static_cast<int>(sal.size()), IteracoesSenha, EVP_sha256(), static_cast<int>(chave.size()),
+                        chave.data()) != 1) {
     parar("PBKDF2");
   }
   return chave;
@@ -76,8 +76,8 @@ Chave32 Prova(const Chave32& chave, std::string_view papel, std::string_view imp
 
   Chave32 prova{};
   unsigned int n = 0;
-  if (HMAC(EVP_sha256(), chave.data(), static_cast<int>(chave.size()), ponteiro(entrada), entrada.size(),
-           prova.data(), &n) == nullptr ||
+  if (HMAC(EVP_sha256(), chave.data(), static_cast<int>(chave.size()), ponteiro(entrada), entrada.size(), prova.data(),
+           &n) == nullptr ||
       n != prova.size()) {
     parar("HMAC");
   }

@@ -29,7 +29,6 @@ base::Erro erro64(std::size_t posicao) {
 
 }  // namespace
 
-
 std::string base64(base::Visao b) {
   std::string s;
   s.reserve((b.size() + 2) / 3 * 4);
@@ -79,8 +78,8 @@ base::Resultado<base::Bytes> deBase64(std::string_view s) {
       if (v[k] < 0) return base::falha(erro64(g + k));
     }
     if (preenchimento > 0 && g + 4 != s.size()) return base::falha(erro64(g + 4));
-    const std::uint32_t x = std::uint32_t(v[0]) << 18 | std::uint32_t(v[1]) << 12 | std::uint32_t(v[2]) << 6 |
-                            std::uint32_t(v[3]);
+    const std::uint32_t x =
+        std::uint32_t(v[0]) << 18 | std::uint32_t(v[1]) << 12 | std::uint32_t(v[2]) << 6 | std::uint32_t(v[3]);
     saida.push_back(static_cast<std::uint8_t>(x >> 16));
     if (preenchimento < 2) saida.push_back(static_cast<std::uint8_t>(x >> 8));
     if (preenchimento < 1) saida.push_back(static_cast<std::uint8_t>(x));

@@ -6,8 +6,9 @@ namespace seguranca {
 
 namespace {
 
-[[nodiscard]] base::Vazio verificarFixacao(const std::string& esperada, const std::function<void(const std::string&)>& aprender,
-                             const std::vector<base::Bytes>& cadeia) {
+[[nodiscard]] base::Vazio verificarFixacao(const std::string& esperada,
+                                           const std::function<void(const std::string&)>& aprender,
+                                           const std::vector<base::Bytes>& cadeia) {
   if (cadeia.empty()) return base::falha("servidor sem certificado");
   const std::string recebida = Impressao(cadeia.front());
   if (!esperada.empty()) {

@@ -24,16 +24,16 @@ extern const std::string_view contextoConta;
 extern const std::string_view contextoComputador;
 extern const std::string_view contextoMaquina;
 
-std::string Impressao(base::Visao der);        // 64 lowercase hex digits of SHA-256
-std::string curta(std::string_view s);          // first 12 bytes
-std::string NormalizarEmail(std::string_view e);  // trim Unicode white space, simple lower case
+std::string Impressao(base::Visao der);                         // 64 lowercase hex digits of SHA-256
+std::string curta(std::string_view s);                          // first 12 bytes
+std::string NormalizarEmail(std::string_view e);                // trim Unicode white space, simple lower case
 Chave32 derivar(std::string_view senha, std::string_view sal);  // PBKDF2-HMAC-SHA-256
 Chave32 ChaveLogin(std::string_view senha, std::string_view email);
 Chave32 ChaveConta(std::string_view senha, std::string_view email);
 Chave32 Chave(std::string_view senha, std::string_view id);
 Chave32 Desafio();
-Chave32 Prova(const Chave32& chave, std::string_view papel, std::string_view impressao,
-              base::Visao desafioAgente, base::Visao desafioVisualizador);
+Chave32 Prova(const Chave32& chave, std::string_view papel, std::string_view impressao, base::Visao desafioAgente,
+              base::Visao desafioVisualizador);
 bool iguais(base::Visao a, base::Visao b);  // constant time; different lengths never match
 std::string base64(base::Visao b);          // standard, with padding
 [[nodiscard]] base::Resultado<base::Bytes> deBase64(std::string_view s);
@@ -45,8 +45,7 @@ std::string hashMaquina(std::string_view guid);
 
 // TLS client settings for the server, with the pinning hook: `esperada` empty and `aprender` set:
 // learn on first contact; `esperada` set: refuse any other certificate.
-rede::ConfigTLSCliente ConfigCliente(const std::string& esperada,
-                                     std::function<void(const std::string&)> aprender);
+rede::ConfigTLSCliente ConfigCliente(const std::string& esperada, std::function<void(const std::string&)> aprender);
 // TLS client settings of the inner session: no verification, no server name, no hook.
 rede::ConfigTLSCliente ConfigPontaCliente();
 

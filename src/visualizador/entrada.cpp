@@ -9,13 +9,13 @@
 
 #include "base/flags.hpp"
 #include "base/log.hpp"
+#include "plataforma/mensagem.hpp"
 #include "protocolo/mensagens.hpp"
 #include "visualizador/configuracao.hpp"
-#include "visualizador/formatar.hpp"
-#include "visualizador/login.hpp"
-#include "plataforma/mensagem.hpp"
 #include "visualizador/conta/conta_linha.hpp"
+#include "visualizador/formatar.hpp"
 #include "visualizador/janelas/sessao/janela.hpp"
+#include "visualizador/login.hpp"
 #include "visualizador/sessao/imagem.hpp"
 #include "visualizador/sessao/primeiro_quadro.hpp"
 
@@ -88,8 +88,7 @@ int executar(int argc, char** argv) {
   auto& conta = opcoes.booleano("conta", false, "entra com a conta salva neste PC, sem senha do computador");
   auto& nome = opcoes.texto("nome", "", "nome mostrado no título da janela");
   auto& teste = opcoes.texto("teste", "", "sem janela: salva o primeiro quadro neste PNG e sai");
-  auto& email = opcoes.texto("email", "",
-                             "sem janela: entra na conta (com -senha-conta) e lista os computadores");
+  auto& email = opcoes.texto("email", "", "sem janela: entra na conta (com -senha-conta) e lista os computadores");
   auto& senhaConta = opcoes.texto("senha-conta", "", "senha da conta, com -email");
   auto& criar = opcoes.booleano("criar", false, "com -email: cria a conta em vez de entrar");
   auto& direto = opcoes.booleano("sem-direto", false, "não tenta o caminho direto; tudo passa pelo servidor");

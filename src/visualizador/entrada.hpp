@@ -44,7 +44,8 @@ inline constexpr const char* erroSemSenha = "Informe a senha do computador (-sen
 // From a command line that names a computer to the inputs of its session: the ID without
 // spaces, the key source, the server and the display name. `senhaAmbiente` is the value of
 // TAVELQUIMORA_SENHA. The error's text is the fatal message to show.
-[[nodiscard]] base::Resultado<PedidoSessao> prepararSessao(const LinhaDeComando& linha, const std::string& senhaAmbiente);
+[[nodiscard]] base::Resultado<PedidoSessao> prepararSessao(const LinhaDeComando& linha,
+                                                           const std::string& senhaAmbiente);
 
 // The window title of a session: "Tavel Quimora - NOME (CAMINHO)".
 std::string tituloSessao(const std::string& nome, const std::string& caminho);

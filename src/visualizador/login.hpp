@@ -35,7 +35,7 @@ std::optional<loginSalvo> lerLogin(std::string_view texto);
 
 // Seals the token and the key and replaces the file. On a sealing failure the file is untouched.
 [[nodiscard]] base::Vazio salvarLogin(const std::string& servidor, const std::string& email, const std::string& token,
-                        base::Visao chaveConta);
+                                      base::Visao chaveConta);
 // Removes the file; a missing file is no error.
 void apagarLogin();
 

@@ -5,7 +5,9 @@
 namespace testes {
 
 FluxoMemoria::FluxoMemoria(base::Bytes entrada, std::size_t porLeitura, base::Erro erroFinal)
-    : entrada_(std::move(entrada)), porLeitura_(std::max<std::size_t>(porLeitura, 1)), erroFinal_(std::move(erroFinal)) {}
+    : entrada_(std::move(entrada)),
+      porLeitura_(std::max<std::size_t>(porLeitura, 1)),
+      erroFinal_(std::move(erroFinal)) {}
 
 base::Resultado<std::size_t> FluxoMemoria::ler(std::span<std::uint8_t> destino) {
   if (fechado_) return base::falha(base::Erro::fechado());
@@ -25,8 +27,6 @@ base::Resultado<std::size_t> FluxoMemoria::escrever(base::Visao dados) {
   return dados.size();
 }
 
-void FluxoMemoria::fechar() {
-  fechado_ = true;
-}
+void FluxoMemoria::fechar() { fechado_ = true; }
 
 }  // namespace testes

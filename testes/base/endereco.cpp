@@ -50,7 +50,7 @@ TEST(JuntarHostPorta, ColchetesSoParaIPv6EVoltaPeloSeparar) {
     std::string host, porta, texto;
   };
   const Caso casos[] = {
-      {"127.0.0.1", "7070", "127.0.0.1:7070"}, {"::1", "443", "[::1]:443"},
+      {"127.0.0.1", "7070", "127.0.0.1:7070"},     {"::1", "443", "[::1]:443"},
       {"fe80::1%eth0", "80", "[fe80::1%eth0]:80"}, {"", "80", ":80"},
       {"exemplo.com", "", "exemplo.com:"},
   };

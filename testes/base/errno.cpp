@@ -16,11 +16,16 @@ TEST(TextoErrno, PalavrasConvencionaisEmMinusculas) {
     int codigo;
     const char* texto;
   } casos[] = {
-      {ECONNREFUSED, "connection refused"},      {ECONNRESET, "connection reset by peer"},
-      {EPIPE, "broken pipe"},                    {ETIMEDOUT, "connection timed out"},
-      {EADDRINUSE, "address already in use"},    {EACCES, "permission denied"},
-      {ENOENT, "no such file or directory"},     {EMFILE, "too many open files"},
-      {ENOTDIR, "not a directory"},              {EEXIST, "file exists"},
+      {ECONNREFUSED, "connection refused"},
+      {ECONNRESET, "connection reset by peer"},
+      {EPIPE, "broken pipe"},
+      {ETIMEDOUT, "connection timed out"},
+      {EADDRINUSE, "address already in use"},
+      {EACCES, "permission denied"},
+      {ENOENT, "no such file or directory"},
+      {EMFILE, "too many open files"},
+      {ENOTDIR, "not a directory"},
+      {EEXIST, "file exists"},
       {EISDIR, "is a directory"},
   };
   for (const auto& c : casos) EXPECT_EQ(base::textoErrno(c.codigo), c.texto) << c.codigo;

@@ -28,8 +28,8 @@ TEST(LerCodigo, SequenciasValidasEInvalidas) {
       {"\xf0\x80\x80\x80", substituto, 1},  // overlong four-byte
       {"\xf4\x90\x80\x80", substituto, 1},  // above U+10FFFF
       {"\xf5\x80\x80\x80", substituto, 1},
-      {"\xe2\x82", substituto, 1},          // cut short
-      {"\xe2\x28\xa1", substituto, 1},      // bad continuation
+      {"\xe2\x82", substituto, 1},      // cut short
+      {"\xe2\x28\xa1", substituto, 1},  // bad continuation
       {"\xff", substituto, 1},
   };
   for (const auto& c : casos) {
@@ -52,7 +52,7 @@ TEST(Utf8, ValidadeCorrecaoEContagem) {
       {"ação…", true, "ação…", 5},
       {"\xef\xbf\xbd", true, "\xef\xbf\xbd", 1},
       {"a\xffz", false, "a\uFFFDz", 3},
-      {"\xe2\x82", false, "\uFFFD\uFFFD", 2},               // each byte is one error
+      {"\xe2\x82", false, "\uFFFD\uFFFD", 2},  // each byte is one error
       {"\xed\xa0\x80", false, "\uFFFD\uFFFD\uFFFD", 3},
       {"ok\xf0\x9f\x98", false, "ok\uFFFD\uFFFD\uFFFD", 5},
   };
@@ -73,11 +73,11 @@ TEST(Aparar, SoEspacosUnicodeNasPontas) {
       {"  a b  ", "a b"},
       {"\u00a0\u2003x\u3000\u0085", "x"},
       {"\u2028\u2029\u202f\u205f\u1680x", "x"},
-      {"\x1cx\x1f", "\x1cx\x1f"},             // information separators are not White_Space
-      {"\u200bx\ufeff", "\u200bx\ufeff"},     // nor zero-width space and BOM
-      {" \xffx\xc3 ", "\xffx\xc3"},            // invalid bytes are kept, not trimmed past
-      {"\xe2\x80 ", "\xe2\x80"},               // a cut-off sequence before a trailing space
-      {" \xe2\x80\x83", ""},                   // U+2003 as the last code point
+      {"\x1cx\x1f", "\x1cx\x1f"},          // information separators are not White_Space
+      {"\u200bx\ufeff", "\u200bx\ufeff"},  // nor zero-width space and BOM
+      {" \xffx\xc3 ", "\xffx\xc3"},        // invalid bytes are kept, not trimmed past
+      {"\xe2\x80 ", "\xe2\x80"},           // a cut-off sequence before a trailing space
+      {" \xe2\x80\x83", ""},               // U+2003 as the last code point
   };
   for (const auto& c : casos) EXPECT_EQ(aparar(c.entrada), c.esperado) << testing::PrintToString(c.entrada);
 }
@@ -94,7 +94,9 @@ TEST(Minusculas, MapeamentoSimples) {
       {"\u2126", "\u03c9"},  // ohm sign
       {"ДЖ", "дж"},
       {"\U00010400", "\U00010428"},  // Deseret, outside the BMP
-      {"A\xff" "B", "a\uFFFDb"},
+      {"A\xff"
+       "B",
+       "a\uFFFDb"},
   };
   for (const auto& c : casos) EXPECT_EQ(minusculas(c.entrada), c.esperado) << c.entrada;
 }

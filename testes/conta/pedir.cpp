@@ -4,8 +4,8 @@
 #include <thread>
 
 #include "conta/conta.hpp"
-#include "protocolo/mensagens.hpp"
 #include "protocolo/mensagem.hpp"
+#include "protocolo/mensagens.hpp"
 #include "rede/tcp.hpp"
 #include "rede/tls.hpp"
 #include "seguranca/seguranca.hpp"
@@ -111,8 +111,8 @@ TEST(Pedir, RespostasDoServico) {
     SCOPED_TRACE(c.nome);
     ServicoFalso s(c.tipo, c.resposta);
     std::string aprendida;
-    auto r = conta::Pedir(s.endereco(), "", [&](const std::string& f) { aprendida = f; },
-                          {.Acao = "lista", .Token = "t"});
+    auto r =
+        conta::Pedir(s.endereco(), "", [&](const std::string& f) { aprendida = f; }, {.Acao = "lista", .Token = "t"});
     EXPECT_EQ(s.tipoPedido(), protocolo::TipoConta);
     EXPECT_EQ(s.pedido(), R"({"acao":"lista","token":"t"})");
     EXPECT_EQ(aprendida, s.impressao());

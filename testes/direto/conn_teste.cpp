@@ -244,10 +244,17 @@ TEST_F(ConnManual, SemRespostaPor15sCai) {
     for (int i = 0; i < 10; ++i) avancar(1s);
     PontaCrua outra;
     switch (quem) {
-      case Ninguem: break;
-      case OutraPorta: outra.enviar(direto::PacoteVivo, token, {}, portaConn); break;
-      case OutroToken: ponta.enviar(direto::PacoteVivo, teste::tokenTeste(3), {}, portaConn); break;
-      case OPar: entregar(0, ""); break;
+      case Ninguem:
+        break;
+      case OutraPorta:
+        outra.enviar(direto::PacoteVivo, token, {}, portaConn);
+        break;
+      case OutroToken:
+        ponta.enviar(direto::PacoteVivo, teste::tokenTeste(3), {}, portaConn);
+        break;
+      case OPar:
+        entregar(0, "");
+        break;
     }
     for (int i = 0; i < 5; ++i) avancar(1s);
     EXPECT_FALSE(c->terminal().has_value()) << "15 s is not more than 15 s";

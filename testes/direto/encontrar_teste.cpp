@@ -4,8 +4,8 @@
 #include <future>
 #include <map>
 
-#include "base/endereco.hpp"
 #include "apoio.hpp"
+#include "base/endereco.hpp"
 #include "rede/tls.hpp"
 
 namespace {
@@ -236,7 +236,8 @@ TEST(EncontrarDireto, OsDoisLadosSeEncontramETlsCorreSobreAConexao) {
 }
 
 TEST(EncontrarDireto, TokenInvalidoFalhaAntesDeTudo) {
-  for (const std::string& t : std::vector<std::string>{"", "0f1e", tokenTexto.substr(1), tokenTexto.substr(0, 31) + "x"}) {
+  for (const std::string& t :
+       std::vector<std::string>{"", "0f1e", tokenTexto.substr(1), tokenTexto.substr(0, 31) + "x"}) {
     // The server address is never looked at: it would give an error of its own.
     auto r = direto::Encontrar("sem-porta", t, direto::PapelVisualizador, 10s);
     ASSERT_FALSE(r);

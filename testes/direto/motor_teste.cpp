@@ -80,7 +80,7 @@ TEST_F(DiretoMotor, JanelaDeRecepcao) {
     std::uint32_t delta;  // seq − esperado, modulo 2^32
     bool guardado;
   } casos[] = {
-      {0, 8191, true},          {0, 8192, false},          {0, 0xFFFFFFFFu, false},  // old repeat
+      {0, 8191, true},           {0, 8192, false},           {0, 0xFFFFFFFFu, false},  // old repeat
       {0xFFFFF000u, 8191, true}, {0xFFFFF000u, 8192, false}, {5, 0x80000000u, false},
   };
   for (const auto& c : casos) {
@@ -205,9 +205,9 @@ TEST_F(DiretoMotor, UmaReducaoPorSrtt) {
     Duracao depois;  // of the first loss
     double janela;
   } passos[] = {
-      {0ms, 70}, {99ms, 70},  // a second loss within srtt changes nothing
-      {100ms, 49}, {200ms, 34.3}, {300ms, 24.01}, {400ms, 16.807}, {500ms, 11.7649}, {600ms, 8.23543},
-      {700ms, 8},  // 5.76 is raised to the floor
+      {0ms, 70},        {99ms, 70},  // a second loss within srtt changes nothing
+      {100ms, 49},      {200ms, 34.3},    {300ms, 24.01}, {400ms, 16.807},
+      {500ms, 11.7649}, {600ms, 8.23543}, {700ms, 8},  // 5.76 is raised to the floor
       {800ms, 8},
   };
   for (const auto& p : passos) {
@@ -255,7 +255,7 @@ TEST_F(DiretoMotor, SrttERto) {
       {20ms, false, 90ms, 230ms},
       {100ms, false, 100ms, 250ms},
       {1ms + 3ns, false, Duracao(87'625'000), Duracao(225'250'000)},  // truncated: (7×100ms + 1.000003ms)/8
-      {20ms, true, 100ms, 300ms},  // a packet sent twice gives no sample
+      {20ms, true, 100ms, 300ms},                                     // a packet sent twice gives no sample
   };
   for (const auto& c : casos) {
     Capturados s;
@@ -294,12 +294,8 @@ TEST_F(DiretoMotor, ReciboDeNumerosNuncaEnviadosEIgnorado) {
     std::uint64_t mapa;
     std::size_t emVoo;  // of 5 sent
   } casos[] = {
-      {6, ~0ull, 5},
-      {1000, ~0ull, 5},
-      {0x80000000u, 0, 5},
-      {0x7FFFFFFFu, 0, 5},
-      {5, 0, 0},          // all five: fine
-      {3, 0b1, 1},        // 0,1,2 and 4
+      {6, ~0ull, 5}, {1000, ~0ull, 5}, {0x80000000u, 0, 5}, {0x7FFFFFFFu, 0, 5}, {5, 0, 0},  // all five: fine
+      {3, 0b1, 1},                                                                           // 0,1,2 and 4
   };
   for (const auto& c : casos) {
     Capturados s;

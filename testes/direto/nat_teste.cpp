@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <map>
 
-#include "base/endereco.hpp"
 #include "apoio.hpp"
+#include "base/endereco.hpp"
 #include "comum/rede_nat.hpp"
 
 extern char** environ;
@@ -74,7 +74,8 @@ int lado(std::uint8_t papel, const std::string& srv) {
     if (base::texto(resumo) != esperado) return std::fprintf(stderr, "V: resumo diferente\n"), 1;
   } else {
     base::Bytes recebido(volumeNat);
-    if (auto r = rede::lerCompleto(**c, recebido); !r) return std::fprintf(stderr, "A: %s\n", r.error().texto.c_str()), 1;
+    if (auto r = rede::lerCompleto(**c, recebido); !r)
+      return std::fprintf(stderr, "A: %s\n", r.error().texto.c_str()), 1;
     teste::Sha256 hr;
     hr.por(recebido);
     if (!(*c)->escrever(base::visao(hr.fim()))) return 1;
@@ -92,7 +93,8 @@ int lado(std::uint8_t papel, const std::string& srv) {
   if (!p) return 0;
   const char* srv = std::getenv("DIRETO_NAT_SERVIDOR");
   std::string papel = p, endereco = srv ? srv : "";
-  int r = papel == "servidor" ? servidor(endereco) : lado(papel == "A" ? direto::PapelAgente : direto::PapelVisualizador, endereco);
+  int r = papel == "servidor" ? servidor(endereco)
+                              : lado(papel == "A" ? direto::PapelAgente : direto::PapelVisualizador, endereco);
   std::fflush(nullptr);
   std::_Exit(r);
 }();

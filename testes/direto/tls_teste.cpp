@@ -4,8 +4,8 @@
 
 #include <future>
 
-#include "comum/identidade.hpp"
 #include "apoio.hpp"
+#include "comum/identidade.hpp"
 #include "comum/processos.hpp"
 #include "rede/tls.hpp"
 
@@ -21,8 +21,9 @@ TEST(TlsSobreConn, FecharComEscritorEsperandoEspaco) {
   teste::RelogioSaltador relogio;
   auto p = teste::ligar({}, relogio);
   direto::Conn* baixo = p.a.get();
-  auto servidor = std::async(std::launch::async,
-                             [b = std::move(p.b)]() mutable { return rede::servidorTLS(std::move(b), testes::identidadeTeste()); });
+  auto servidor = std::async(std::launch::async, [b = std::move(p.b)]() mutable {
+    return rede::servidorTLS(std::move(b), testes::identidadeTeste());
+  });
   auto cliente = rede::clienteTLS(std::move(p.a), {});
   auto s = servidor.get();
   ASSERT_TRUE(cliente) << cliente.error().texto;

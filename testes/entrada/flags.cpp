@@ -68,12 +68,15 @@ const Caso casos[] = {
     {"interruptorTrueCapital", {"-conta=True"}, Desfecho::Seguir, "", {"", "", true}, {}},
     {"interruptorF", {"-conta", "-conta=f"}, Desfecho::Seguir, "", {}, {}},
     // A switch never takes the next argument as its value: "false" is the first non-option.
-    {"interruptorNaoConsome", {"-conta", "false", "-id", "9"}, Desfecho::Seguir, "", {"", "", true},
+    {"interruptorNaoConsome",
+     {"-conta", "false", "-id", "9"},
+     Desfecho::Seguir,
+     "",
+     {"", "", true},
      {"false", "-id", "9"}},
     {"paraNaNaoOpcao", {"-id", "1", "x", "-conta"}, Desfecho::Seguir, "", {"", "1"}, {"x", "-conta"}},
     {"paraNoTracoSozinho", {"-", "-conta"}, Desfecho::Seguir, "", {}, {"-", "-conta"}},
-    {"paraDepoisDeDoisTracos", {"-conta", "--", "-id", "1"}, Desfecho::Seguir, "", {"", "", true},
-     {"-id", "1"}},
+    {"paraDepoisDeDoisTracos", {"-conta", "--", "-id", "1"}, Desfecho::Seguir, "", {"", "", true}, {"-id", "1"}},
     {"ajudaH", {"-h"}, Desfecho::Ajuda, "", {}, {}},
     {"ajudaHelp", {"--help"}, Desfecho::Ajuda, "", {}, {}},
     {"ajudaDepoisDeOutras", {"-id", "1", "-help"}, Desfecho::Ajuda, "", {}, {}},
@@ -324,7 +327,7 @@ TEST(Opcoes, CitarComoGo) {
       {"a\"b\\c", "\"a\\\"b\\\\c\""},
       {"\n\t\x01\x7f", "\"\\n\\t\\x01\\x7f\""},
       {"ção", "\"ção\""},
-      {"\xff\xc3", "\"\\xff\\xc3\""},       // invalid UTF-8 bytes
+      {"\xff\xc3", "\"\\xff\\xc3\""},           // invalid UTF-8 bytes
       {"\xed\xa0\x80", "\"\\xed\\xa0\\x80\""},  // a surrogate is not UTF-8
   };
   for (const auto& c : casos) EXPECT_EQ(base::citar(c.entrada), c.saida) << c.saida;

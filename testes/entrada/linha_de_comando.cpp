@@ -48,8 +48,8 @@ const char* opcoes[][2] = {
 std::string usoEsperado() {
   std::string u = "Usage of visualizador:\n";
   for (const auto& [nome, ajuda] : opcoes) {
-    bool interruptor = std::string(nome) == "conta" || std::string(nome) == "criar" ||
-                       std::string(nome) == "sem-direto";
+    bool interruptor =
+        std::string(nome) == "conta" || std::string(nome) == "criar" || std::string(nome) == "sem-direto";
     u += std::string("  -") + nome + (interruptor ? "" : " string") + "\n    \t" + ajuda + "\n";
   }
   return u;
@@ -95,7 +95,9 @@ TEST_F(Programa, ErrosFatais) {
   } casos[] = {
       {"semSenha", {"-id", "123", "-teste", "x.png"}, "", "Informe a senha do computador (-senha) ou use -conta."},
       {"semSenhaComJanela", {"-id", "123"}, "", "Informe a senha do computador (-senha) ou use -conta."},
-      {"senhaVaziaNoIgual", {"-id", "123", "-senha=", "-teste", "x.png"}, "",
+      {"senhaVaziaNoIgual",
+       {"-id", "123", "-senha=", "-teste", "x.png"},
+       "",
        "Informe a senha do computador (-senha) ou use -conta."},
       {"contaSemLogin", {"-id", "123", "-conta", "-teste", "x.png"}, "", "Entre na conta pelo painel antes."},
       {"contaSemLoginComJanela", {"-id", "123", "-conta", "-senha", "s"}, "", "Entre na conta pelo painel antes."},

@@ -13,7 +13,7 @@ using namespace testes;
 using namespace std::chrono_literals;
 
 int modo(const std::string& caminho) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(caminho.c_str(), &st) == 0 ? int(st.st_mode & 0777) : -1;
 }
 
@@ -61,7 +61,8 @@ TEST(AgenteJson, CriadoNaPrimeiraPartidaEMantemChavesDesconhecidas) {
   EXPECT_EQ(b.parar(), 0);
   std::string antes = lerArquivo(b.caminhoConfig());
   Processo de_novo(BINARIO_AGENTE, {"-servidor", servidor.endereco()}, b.ambiente(), pasta + "/outra.log");
-  ASSERT_TRUE(esperarAte([&] { return lerArquivo(pasta + "/outra.log").find("conectado ao servidor") != std::string::npos; }));
+  ASSERT_TRUE(
+      esperarAte([&] { return lerArquivo(pasta + "/outra.log").find("conectado ao servidor") != std::string::npos; }));
   EXPECT_EQ(lerArquivo(b.caminhoConfig()), antes);
   EXPECT_EQ(de_novo.parar(), 0);
 }
@@ -90,7 +91,9 @@ TEST(Instalar, IniciaUmSoAgenteDestacado) {
   EXPECT_EQ(std::to_string(rodando[0]), textoDe(trava));
   // Detached: a session of its own, not a child of the test.
   EXPECT_EQ(::getsid(rodando[0]), rodando[0]);
-  ASSERT_TRUE(esperarAte([&] { return lerArquivo(pasta / "TavelQuimora/agente.log").find("conectado ao servidor") != std::string::npos; }));
+  ASSERT_TRUE(esperarAte([&] {
+    return lerArquivo(pasta / "TavelQuimora/agente.log").find("conectado ao servidor") != std::string::npos;
+  }));
 
   Processo segundo(BINARIO_AGENTE, args, ambiente, pasta / "saida2.txt");
   EXPECT_EQ(segundo.esperar(), 0) << lerArquivo(pasta / "saida2.txt");

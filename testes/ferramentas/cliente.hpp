@@ -11,8 +11,8 @@
 #include "base/json.hpp"
 #include "direto/encontrar.hpp"
 #include "protocolo/entrada.hpp"
-#include "protocolo/mensagens.hpp"
 #include "protocolo/mensagem.hpp"
+#include "protocolo/mensagens.hpp"
 #include "rede/tls.hpp"
 #include "seguranca/seguranca.hpp"
 
@@ -22,8 +22,8 @@ struct PedidoSessao {
   std::string servidor, id;
   seguranca::Chave32 chave{};
   std::uint8_t modo = protocolo::ModoSenhaComputador;
-  bool direto = false;      // try the direct path (else decision 0)
-  std::string impressao;    // pin of the server's certificate; empty: none
+  bool direto = false;    // try the direct path (else decision 0)
+  std::string impressao;  // pin of the server's certificate; empty: none
   // The certificate the server presented, filled in when the connection got that far.
   std::string* impressaoVista = nullptr;
 };
@@ -115,8 +115,8 @@ inline bool decodificarJpeg(base::Visao jpeg, int& largura, int& altura) {
   tjhandle h = tjInitDecompress();
   if (!h) return false;
   int sub = 0, cor = 0;
-  bool ok = tjDecompressHeader3(h, jpeg.data(), static_cast<unsigned long>(jpeg.size()), &largura, &altura, &sub,
-                                &cor) == 0;
+  bool ok =
+      tjDecompressHeader3(h, jpeg.data(), static_cast<unsigned long>(jpeg.size()), &largura, &altura, &sub, &cor) == 0;
   if (ok) {
     std::vector<unsigned char> px(static_cast<std::size_t>(largura) * altura * 4);
     ok = tjDecompress2(h, jpeg.data(), static_cast<unsigned long>(jpeg.size()), px.data(), largura, 0, altura,

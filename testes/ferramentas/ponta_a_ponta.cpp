@@ -39,8 +39,8 @@ class Sessoes : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     servidor_ = new ServidorTeste();
-    agente_ = new AgenteTeste(servidor_->endereco(), {"-largura", std::to_string(largura), "-altura",
-                                                     std::to_string(altura), "-qps", "30"});
+    agente_ = new AgenteTeste(servidor_->endereco(),
+                              {"-largura", std::to_string(largura), "-altura", std::to_string(altura), "-qps", "30"});
   }
   static void TearDownTestSuite() {
     if (agente_) {
@@ -95,7 +95,8 @@ TEST_F(Sessoes, QuadrosEEntradaChegamPeloServidorEPeloCaminhoDireto) {
         return false;
       });
     };
-    EXPECT_TRUE(chegou({{"tipo", "mouse"}, {"x", c.x}, {"y", c.y}, {"acao", protocolo::MouseEsquerdoDesce}, {"roda", 0}}));
+    EXPECT_TRUE(
+        chegou({{"tipo", "mouse"}, {"x", c.x}, {"y", c.y}, {"acao", protocolo::MouseEsquerdoDesce}, {"roda", 0}}));
     EXPECT_TRUE(chegou({{"tipo", "mouse"}, {"x", c.x}, {"y", c.y}, {"acao", protocolo::MouseRoda}, {"roda", c.roda}}));
     EXPECT_TRUE(chegou({{"tipo", "tecla"}, {"vk", c.vk}, {"flags", 3}}));
     // The session keeps streaming after input.
@@ -127,8 +128,10 @@ TEST_F(Sessoes, ModoContaUsaAChaveDoAgenteJson) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
     agente_->alterarConfig([&](nlohmann::json& j) {
-      if (c.chaveNoArquivo.empty()) j.erase("chave_conta");
-      else j["chave_conta"] = c.chaveNoArquivo;
+      if (c.chaveNoArquivo.empty())
+        j.erase("chave_conta");
+      else
+        j["chave_conta"] = c.chaveNoArquivo;
     });
     auto p = pedido();
     p.modo = protocolo::ModoConta;

@@ -50,7 +50,8 @@ base::Resultado<AteODesafio> ateODesafio(const std::string& servidor, const std:
     return base::falha(r.error());
   if (auto r = protocolo::esperar(**f, protocolo::TipoOK); !r) return base::falha(r.error());
   std::uint8_t zero = 0;
-  if (auto r = protocolo::Escrever(**f, protocolo::TipoCaminho, base::Visao(&zero, 1)); !r) return base::falha(r.error());
+  if (auto r = protocolo::Escrever(**f, protocolo::TipoCaminho, base::Visao(&zero, 1)); !r)
+    return base::falha(r.error());
   auto i = rede::clienteTLS(std::move(*f), seguranca::ConfigPontaCliente());
   if (!i) return base::falha(i.error());
   AteODesafio r;
@@ -104,7 +105,8 @@ TEST_F(Robustez, ServidorRespondeAEntradaRuimComTextoOuFechando) {
     std::string resposta;
   } casos[] = {
       {"comprimento enorme", cabecalho(protocolo::TipoConta, 0xFFFFFFFF), "mensagem grande demais"},
-      {"maior que um quadro de abertura", cabecalho(protocolo::TipoOlaAgente, 16 * 1024 * 1024), "mensagem grande demais"},
+      {"maior que um quadro de abertura", cabecalho(protocolo::TipoOlaAgente, 16 * 1024 * 1024),
+       "mensagem grande demais"},
       {"tipo desconhecido", quadro(99, "x"), "mensagem inesperada 99"},
       {"tipo de quadro de tela", quadro(protocolo::TipoQuadro, "abcd"), "mensagem inesperada 10"},
       {"JSON de conta quebrado", quadro(protocolo::TipoConta, "{\"acao\":"), "pedido inválido"},
@@ -129,8 +131,9 @@ TEST_F(Robustez, ServidorRespondeAEntradaRuimComTextoOuFechando) {
   }
 
   // A viewer that botches its decision.
-  for (const auto& decisao : {quadro(protocolo::TipoOK, "\x00"), quadro(protocolo::TipoCaminho, std::string("\x00\x00", 2)),
-                              quadro(protocolo::TipoCaminho, "\x02")}) {
+  for (const auto& decisao :
+       {quadro(protocolo::TipoOK, "\x00"), quadro(protocolo::TipoCaminho, std::string("\x00\x00", 2)),
+        quadro(protocolo::TipoCaminho, "\x02")}) {
     auto f = rede::discarTLS(servidor_->endereco(), seguranca::ConfigCliente("", nullptr), 10s);
     ASSERT_TRUE(f);
     (*f)->definirPrazo(rede::Relogio::now() + 30s);
@@ -183,7 +186,8 @@ TEST_F(Robustez, ServidorSobreviveAFechamentosBruscosLixoELotacao) {
     auto t = rede::discar(servidor_->endereco(), 10s);
     ASSERT_TRUE(t);
     ociosas.push_back(std::move(*t));
-    if (ociosas.size() >= 24) esperarAte([&] { return servidor_->textoLog().find("conexão recusada") != std::string::npos; }, 200ms);
+    if (ociosas.size() >= 24)
+      esperarAte([&] { return servidor_->textoLog().find("conexão recusada") != std::string::npos; }, 200ms);
   }
   EXPECT_NE(servidor_->textoLog().find("conexão recusada"), std::string::npos);
   // The idle ones are cut at the server's wait limit (2 s here), not left open for ever.
@@ -248,9 +252,9 @@ TEST_F(Robustez, AgenteIgnoraEntradaMalformadaDepoisDeAutenticado) {
   auto p = pedidoComSenha(servidor_->endereco(), agente_->id(), agente_->senha());
   auto s = abrirSessao(p);
   ASSERT_TRUE(s) << s.error().texto;
-  ASSERT_TRUE((*s)->enviar(protocolo::TipoMouse, {1, 2, 3}));              // short pointer event
-  ASSERT_TRUE((*s)->enviar(protocolo::TipoTecla, {0, 0x41, 1, 9}));        // long key event
-  ASSERT_TRUE((*s)->enviar(protocolo::TipoTexto, base::bytesDe("olá")));   // a type the agent does not take
+  ASSERT_TRUE((*s)->enviar(protocolo::TipoMouse, {1, 2, 3}));             // short pointer event
+  ASSERT_TRUE((*s)->enviar(protocolo::TipoTecla, {0, 0x41, 1, 9}));       // long key event
+  ASSERT_TRUE((*s)->enviar(protocolo::TipoTexto, base::bytesDe("olá")));  // a type the agent does not take
   ASSERT_TRUE((*s)->enviar(99, {}));
   ASSERT_TRUE((*s)->enviar(protocolo::TipoTecla, protocolo::Tecla(0x5A, protocolo::TeclaPressionada)));
   ASSERT_TRUE(esperarAte([&] { return !agente_->entradas().empty(); }));
@@ -281,7 +285,8 @@ TEST_F(Robustez, AgenteVoltaQuandoOServidorReinicia) {
   auto conectados = [&] {
     std::string l = agente_->textoLog();
     std::size_t n = 0;
-    for (auto p = l.find("conectado ao servidor"); p != std::string::npos; p = l.find("conectado ao servidor", p + 1)) ++n;
+    for (auto p = l.find("conectado ao servidor"); p != std::string::npos; p = l.find("conectado ao servidor", p + 1))
+      ++n;
     return n;
   };
   ASSERT_TRUE(esperarAte([&] { return conectados() >= 2; }, 60s)) << agente_->textoLog();

@@ -19,9 +19,9 @@ struct CasoPosicao {
 
 TEST(Posicao, BordasEGrampo) {
   const CasoPosicao casos[] = {
-      {0, 1264, 0},      {1263, 1264, 65535}, {-7, 1264, 0},     {5000, 1264, 65535}, {-32768, 1264, 0},
-      {0, 1, 0},         {9, 1, 0},           {-1, 1, 0},        {3, 0, 0},           {3, -5, 0},
-      {1, 2, 65535},     {50, 101, 32767},    {1, 3, 32767},     {640, 1280, 32793},
+      {0, 1264, 0},  {1263, 1264, 65535}, {-7, 1264, 0}, {5000, 1264, 65535}, {-32768, 1264, 0},
+      {0, 1, 0},     {9, 1, 0},           {-1, 1, 0},    {3, 0, 0},           {3, -5, 0},
+      {1, 2, 65535}, {50, 101, 32767},    {1, 3, 32767}, {640, 1280, 32793},
   };
   for (const auto& c : casos)
     EXPECT_EQ(visualizador::posicao(c.valor, c.tamanho), c.esperado) << c.valor << " de " << c.tamanho;
@@ -65,9 +65,12 @@ TEST(Entradas, BotoesDaoSuasAcoes) {
     std::uint8_t acao;
   };
   const Caso casos[] = {
-      {BotaoSessao::Esquerdo, true, protocolo::MouseEsquerdoDesce}, {BotaoSessao::Esquerdo, false, protocolo::MouseEsquerdoSobe},
-      {BotaoSessao::Direito, true, protocolo::MouseDireitoDesce},   {BotaoSessao::Direito, false, protocolo::MouseDireitoSobe},
-      {BotaoSessao::Meio, true, protocolo::MouseMeioDesce},         {BotaoSessao::Meio, false, protocolo::MouseMeioSobe},
+      {BotaoSessao::Esquerdo, true, protocolo::MouseEsquerdoDesce},
+      {BotaoSessao::Esquerdo, false, protocolo::MouseEsquerdoSobe},
+      {BotaoSessao::Direito, true, protocolo::MouseDireitoDesce},
+      {BotaoSessao::Direito, false, protocolo::MouseDireitoSobe},
+      {BotaoSessao::Meio, true, protocolo::MouseMeioDesce},
+      {BotaoSessao::Meio, false, protocolo::MouseMeioSobe},
   };
   for (const auto& c : casos) {
     Captura cap;

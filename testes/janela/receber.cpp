@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "protocolo/mensagens.hpp"
-#include "protocolo/mensagem.hpp"
 #include "apoio/par_fluxos.hpp"
 #include "comum/jpeg.hpp"
+#include "protocolo/mensagem.hpp"
+#include "protocolo/mensagens.hpp"
 #include "visualizador/janelas/sessao/janela.hpp"
 
 namespace {
@@ -50,18 +50,38 @@ std::vector<Caso> casos() {
       {"um", {{TipoQuadro, cargaDeQuadro(8, 6, vermelho8x6)}}, false, {8, 6, 0, 0, 255}, 1, base::TipoErro::Fim},
       {"o segundo substitui o primeiro",
        {{TipoQuadro, cargaDeQuadro(8, 6, vermelho8x6)}, {TipoQuadro, cargaDeQuadro(16, 4, azul16x4)}},
-       false, {16, 4, 255, 0, 0}, 2, base::TipoErro::Fim},
+       false,
+       {16, 4, 255, 0, 0},
+       2,
+       base::TipoErro::Fim},
       {"indecifrável mantém o anterior",
-       {{TipoQuadro, cargaDeQuadro(8, 6, vermelho8x6)}, {TipoQuadro, cargaDeQuadro(8, 6, lixo)},
+       {{TipoQuadro, cargaDeQuadro(8, 6, vermelho8x6)},
+        {TipoQuadro, cargaDeQuadro(8, 6, lixo)},
         {TipoQuadro, cargaDeQuadro(8, 6, {})}},
-       false, {8, 6, 0, 0, 255}, 1, base::TipoErro::Fim},
+       false,
+       {8, 6, 0, 0, 255},
+       1,
+       base::TipoErro::Fim},
       {"outros tipos e curtos são pulados",
-       {{TipoQuadro, cargaDeQuadro(8, 6, vermelho8x6)}, {TipoMouse, cargaDeQuadro(16, 4, azul16x4)},
-        {TipoQuadro, {0, 16, 0}}, {TipoErro, base::bytesDe("x")}},
-       false, {8, 6, 0, 0, 255}, 1, base::TipoErro::Fim},
-      {"o tamanho do cabeçalho não conta", {{TipoQuadro, cargaDeQuadro(1, 1, azul16x4)}}, false,
-       {16, 4, 255, 0, 0}, 1, base::TipoErro::Fim},
-      {"fluxo cortado no meio", {{TipoQuadro, cargaDeQuadro(8, 6, vermelho8x6)}}, true, {8, 6, 0, 0, 255}, 1,
+       {{TipoQuadro, cargaDeQuadro(8, 6, vermelho8x6)},
+        {TipoMouse, cargaDeQuadro(16, 4, azul16x4)},
+        {TipoQuadro, {0, 16, 0}},
+        {TipoErro, base::bytesDe("x")}},
+       false,
+       {8, 6, 0, 0, 255},
+       1,
+       base::TipoErro::Fim},
+      {"o tamanho do cabeçalho não conta",
+       {{TipoQuadro, cargaDeQuadro(1, 1, azul16x4)}},
+       false,
+       {16, 4, 255, 0, 0},
+       1,
+       base::TipoErro::Fim},
+      {"fluxo cortado no meio",
+       {{TipoQuadro, cargaDeQuadro(8, 6, vermelho8x6)}},
+       true,
+       {8, 6, 0, 0, 255},
+       1,
        base::TipoErro::FimInesperado},
   };
 }

@@ -36,7 +36,9 @@ TEST(ProgramaXvfb, JanelaDaSessao) {
     return s.status == 0 ? s.texto.substr(0, s.texto.find('\n')) : std::string();
   };
   std::string janela;
-  ASSERT_TRUE(testes::esperarAte([&] { return !(janela = procurar("^Tavel Quimora - programa \\(pelo servidor\\)$")).empty() || !v.vivo(); }, 60s));
+  ASSERT_TRUE(testes::esperarAte(
+      [&] { return !(janela = procurar("^Tavel Quimora - programa \\(pelo servidor\\)$")).empty() || !v.vivo(); },
+      60s));
   ASSERT_FALSE(janela.empty()) << "o programa saiu sem abrir a janela:\n" << testes::lerArquivo(log);
 
   // Input reaches the agent. A click sent while the window was still being shown went to the
@@ -51,7 +53,8 @@ TEST(ProgramaXvfb, JanelaDaSessao) {
           if (e.value("tipo", "") == "mouse" && e.value("acao", 0) != 0) return true;
         return false;
       }))
-      << "o clique não chegou ao agente:\n" << ag.textoLog() << testes::lerArquivo(log);
+      << "o clique não chegou ao agente:\n"
+      << ag.textoLog() << testes::lerArquivo(log);
 
   // The agent ends; the window stays and says so.
   ag.parar();

@@ -5,12 +5,12 @@
 #include <thread>
 
 #include "apoio/fluxo_parado.hpp"
-#include "comum/jpeg.hpp"
-#include "protocolo/mensagens.hpp"
-#include "protocolo/mensagem.hpp"
 #include "apoio/par_fluxos.hpp"
-#include "visualizador/janelas/sessao/janela.hpp"
+#include "comum/jpeg.hpp"
+#include "protocolo/mensagem.hpp"
+#include "protocolo/mensagens.hpp"
 #include "visualizador/janelas/marca.hpp"
+#include "visualizador/janelas/sessao/janela.hpp"
 #include "xvfb.hpp"
 
 namespace {

@@ -14,9 +14,9 @@
 
 #include "protocolo/mensagens.hpp"
 #include "seguranca/seguranca.hpp"
+#include "visualizador/janelas/marca.hpp"
 #include "visualizador/janelas/sessao/janela.hpp"
 #include "visualizador/janelas/sessao/posicao.hpp"
-#include "visualizador/janelas/marca.hpp"
 #include "xvfb.hpp"
 
 namespace {
@@ -178,8 +178,14 @@ TEST(JanelaXvfb, SessaoComServidorEAgente) {
         {"mouse", 65535, y, protocolo::MouseEsquerdoDesce, 0},
         {"mouse", 65535, y, protocolo::MouseEsquerdoSobe, 0},
         {"mouse", 65535, y, protocolo::MouseRoda, -120},
-        {"tecla", 0x10, 1, 0, 0}, {"tecla", 0x41, 1, 0, 0}, {"tecla", 0x41, 0, 0, 0}, {"tecla", 0x10, 0, 0, 0},
-        {"tecla", 0x42, 1, 0, 0}, {"tecla", 0x42, 0, 0, 0}, {"tecla", 0x31, 1, 0, 0}, {"tecla", 0x31, 0, 0, 0},
+        {"tecla", 0x10, 1, 0, 0},
+        {"tecla", 0x41, 1, 0, 0},
+        {"tecla", 0x41, 0, 0, 0},
+        {"tecla", 0x10, 0, 0, 0},
+        {"tecla", 0x42, 1, 0, 0},
+        {"tecla", 0x42, 0, 0, 0},
+        {"tecla", 0x31, 1, 0, 0},
+        {"tecla", 0x31, 0, 0, 0},
     };
     testes::esperarAte([&] { return eventos(ag).size() >= base + esperados.size(); });
     auto todos = eventos(ag);

@@ -42,9 +42,8 @@ class Xvfb {
       display_ = ":" + std::to_string(n);
       gravarArquivo(log(), "");
       p_ = Processo("/usr/bin/env",
-                    {"Xvfb", display_, "-screen", "0",
-                     std::to_string(largura) + "x" + std::to_string(altura) + "x24", "-nolisten", "tcp",
-                     "-noreset"},
+                    {"Xvfb", display_, "-screen", "0", std::to_string(largura) + "x" + std::to_string(altura) + "x24",
+                     "-nolisten", "tcp", "-noreset"},
                     {}, log());
       if (esperarAte([&] { return !p_.vivo() || responde(); }, 20s) && p_.vivo()) return;
       p_.parar();

@@ -9,7 +9,8 @@ namespace {
 using base::Bytes;
 
 TEST(Mouse, SeteBytesBigEndianComRodaComSinal) {
-  EXPECT_EQ(protocolo::Mouse(0x1234, 0xffff, protocolo::MouseRoda, -120), (Bytes{0x12, 0x34, 0xff, 0xff, 7, 0xff, 0x88}));
+  EXPECT_EQ(protocolo::Mouse(0x1234, 0xffff, protocolo::MouseRoda, -120),
+            (Bytes{0x12, 0x34, 0xff, 0xff, 7, 0xff, 0x88}));
   EXPECT_EQ(protocolo::Mouse(0, 1, protocolo::MouseEsquerdoDesce, 0), (Bytes{0, 0, 0, 1, 1, 0, 0}));
   EXPECT_EQ(protocolo::Mouse(65535, 0, protocolo::MouseRoda, 32767), (Bytes{0xff, 0xff, 0, 0, 7, 0x7f, 0xff}));
 }

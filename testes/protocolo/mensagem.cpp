@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "protocolo/mensagens.hpp"
 #include "apoio/fluxo_memoria.hpp"
+#include "protocolo/mensagens.hpp"
 
 namespace {
 
@@ -12,8 +12,8 @@ using base::Erro;
 using base::TipoErro;
 
 Bytes cabecalho(std::uint8_t tipo, std::uint32_t n) {
-  return {tipo, static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 8),
-          static_cast<std::uint8_t>(n)};
+  return {tipo, static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
+          static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)};
 }
 
 Bytes quadro(std::uint8_t tipo, std::string_view dados) {
@@ -66,7 +66,8 @@ TEST(Ler, TabelaDeCasos) {
       {"fim logo depois do cabecalho", cabecalho(10, 3), tudo, Erro::fim(), 0, 0, Erro::fimInesperado(), 5},
       {"fim no meio dos dados", mais(cabecalho(10, 3), {'a', 'b'}), tudo, Erro::fim(), 0, 0, Erro::fimInesperado(), 7},
       {"prazo no meio dos dados", mais(cabecalho(10, 3), {'a'}), tudo,
-       Erro(TipoErro::Prazo, "read tcp a->b: i/o timeout"), 0, 0, Erro(TipoErro::Prazo, "read tcp a->b: i/o timeout"), 6},
+       Erro(TipoErro::Prazo, "read tcp a->b: i/o timeout"), 0, 0, Erro(TipoErro::Prazo, "read tcp a->b: i/o timeout"),
+       6},
       {"fechado no cabecalho", {10}, tudo, Erro::fechado(), 0, 0, Erro::fechado(), 1},
   };
   for (const auto& c : casos) {
@@ -122,13 +123,19 @@ TEST(Esperar, TabelaDeCasos) {
   const Caso casos[] = {
       {"tipo esperado", quadro(protocolo::TipoDesafio, "abc"), protocolo::TipoDesafio, "abc", ""},
       {"tipo esperado vazio", quadro(protocolo::TipoOK, ""), protocolo::TipoOK, "", ""},
-      {"erro do par com texto", quadro(protocolo::TipoErro, "computador não encontrado"), protocolo::TipoOK, {},
+      {"erro do par com texto",
+       quadro(protocolo::TipoErro, "computador não encontrado"),
+       protocolo::TipoOK,
+       {},
        "computador não encontrado"},
       {"erro do par vazio", quadro(protocolo::TipoErro, ""), protocolo::TipoOK, {}, ""},
       {"erro do par vence mesmo esperando erro", quadro(protocolo::TipoErro, "x"), protocolo::TipoErro, {}, "x"},
       {"outro tipo", quadro(protocolo::TipoOK, "abc"), protocolo::TipoDesafio, {}, "resposta inesperada 5"},
       {"tipo fora do catalogo", quadro(200, ""), protocolo::TipoOK, {}, "resposta inesperada 200"},
-      {"grande demais", cabecalho(protocolo::TipoOK, protocolo::TamanhoMaximo + 1), protocolo::TipoOK, {},
+      {"grande demais",
+       cabecalho(protocolo::TipoOK, protocolo::TamanhoMaximo + 1),
+       protocolo::TipoOK,
+       {},
        "mensagem grande demais"},
       {"fim do fluxo", {}, protocolo::TipoOK, {}, "EOF"},
   };
@@ -148,8 +155,9 @@ TEST(Esperar, TabelaDeCasos) {
 
 TEST(SepararToken, TextoAntesDaPrimeiraQuebraDeLinha) {
   const std::pair<std::string, std::string> casos[] = {
-      {"0123abcd", "0123abcd"}, {"0123\n{\"x\":1}", "0123"}, {"\nresto", ""}, {"", ""}, {"a\n\nb", "a"},
-      {std::string("a\0b\nc", 5), std::string("a\0b", 3)},
+      {"0123abcd", "0123abcd"}, {"0123\n{\"x\":1}", "0123"},
+      {"\nresto", ""},          {"", ""},
+      {"a\n\nb", "a"},          {std::string("a\0b\nc", 5), std::string("a\0b", 3)},
   };
   for (const auto& [entrada, token] : casos) {
     EXPECT_EQ(protocolo::separarToken(base::visao(entrada)), token);

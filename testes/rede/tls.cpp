@@ -1,6 +1,6 @@
-#include "comum/identidade.hpp"
-#include "base/endereco.hpp"
 #include "rede/tls.hpp"
+#include "base/endereco.hpp"
+#include "comum/identidade.hpp"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -16,8 +16,8 @@
 #include <optional>
 #include <thread>
 
-#include "comum/dados.hpp"
 #include "apoio/par_fluxos.hpp"
+#include "comum/dados.hpp"
 #include "rede/tcp.hpp"
 
 using namespace std::chrono_literals;
@@ -119,7 +119,8 @@ TEST(TLS, ErroDoGanchoPassaIntacto) {
     auto n = (*s)->ler(buf);
     doServidor.set_value(n ? base::Erro("dados chegaram") : n.error());
   });
-  const std::string texto = "o certificado do servidor mudou (esperado 0123456789ab…, recebido ba9876543210…): possível interceptação";
+  const std::string texto =
+      "o certificado do servidor mudou (esperado 0123456789ab…, recebido ba9876543210…): possível interceptação";
   rede::ConfigTLSCliente cfg;
   cfg.verificar = [&](const std::vector<base::Bytes>&) -> base::Vazio { return base::falha(texto); };
   auto c = rede::discarTLS(servidor.endereco(), cfg, 10s);
@@ -310,7 +311,8 @@ TEST(GerarIdentidade, ChaveP256DezAnosEServeParaOAperto) {
     X509_free(x);
 
     auto [a, b] = testes::parDeFluxos();
-    auto s = std::async(std::launch::async, [&, b = std::move(b)]() mutable { return rede::servidorTLS(std::move(b), *id); });
+    auto s = std::async(std::launch::async,
+                        [&, b = std::move(b)]() mutable { return rede::servidorTLS(std::move(b), *id); });
     auto c = rede::clienteTLS(std::move(a), {});
     ASSERT_TRUE(c) << c.error().texto;
     ASSERT_TRUE(s.get());

@@ -44,9 +44,7 @@ TEST(ConfigCliente, PrimeiroContatoAprendeEAceita) {
   EXPECT_EQ(a.impressao.size(), 64u);
 }
 
-TEST(ConfigCliente, PrimeiroContatoSemRotinaAceita) {
-  EXPECT_TRUE(ConfigCliente("", nullptr).verificar({certA}));
-}
+TEST(ConfigCliente, PrimeiroContatoSemRotinaAceita) { EXPECT_TRUE(ConfigCliente("", nullptr).verificar({certA})); }
 
 TEST(ConfigCliente, FalhaAoGuardarNaoDerrubaAConexao) {
   // The hook runs inside the TLS library's callback: an exception there would end the process.
@@ -67,18 +65,22 @@ TEST(ConfigCliente, OutroCertificadoRecusado) {
     std::vector<base::Bytes> cadeia;
     std::string mensagem;
   } casos[] = {
-      {fa, {certB},
+      {fa,
+       {certB},
        "o certificado do servidor mudou (esperado " + fa.substr(0, 12) + "\xe2\x80\xa6, recebido " + fb.substr(0, 12) +
            "\xe2\x80\xa6): possível interceptação"},
       // The right certificate further down the chain does not help.
-      {fa, {certB, certA},
+      {fa,
+       {certB, certA},
        "o certificado do servidor mudou (esperado " + fa.substr(0, 12) + "\xe2\x80\xa6, recebido " + fb.substr(0, 12) +
            "\xe2\x80\xa6): possível interceptação"},
       // A damaged pin that is a prefix of the right one still does not match.
-      {fa.substr(0, 10), {certA},
+      {fa.substr(0, 10),
+       {certA},
        "o certificado do servidor mudou (esperado " + fa.substr(0, 10) + "\xe2\x80\xa6, recebido " + fa.substr(0, 12) +
            "\xe2\x80\xa6): possível interceptação"},
-      {fa + "0", {certA},
+      {fa + "0",
+       {certA},
        "o certificado do servidor mudou (esperado " + fa.substr(0, 12) + "\xe2\x80\xa6, recebido " + fa.substr(0, 12) +
            "\xe2\x80\xa6): possível interceptação"},
   };

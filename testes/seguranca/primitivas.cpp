@@ -64,17 +64,19 @@ TEST(NormalizarEmail, EspacosUnicodeNasPontasEMinusculasSimples) {
       {"  Ana@Exemplo.COM\n", "ana@exemplo.com"},
       {"\tANA@EXEMPLO.COM\r\n", "ana@exemplo.com"},
       {"ÉLODIE@Exemplo.COM", "élodie@exemplo.com"},
-      {"\u00a0Élodie@exemplo.com\u2003", "élodie@exemplo.com"},      // no-break space, em space
-      {"\u3000\u0085ana@exemplo.com\u2028", "ana@exemplo.com"},      // ideographic space, NEL, line sep.
-      {"Ana Maria@Exemplo.com", "ana maria@exemplo.com"},            // inner space stays
-      {"\u200bAna@exemplo.com", "\u200bana@exemplo.com"},           // zero width space is not white space
-      {"STRAẞE@X.DE", "straße@x.de"},                               // simple mapping, no "ss"
-      {"İ@x", "i@x"},                                               // simple mapping: one code point
-      {"ΣΟΦΊΑ@x.gr", "σοφία@x.gr"},                                 // no final-sigma rule
+      {"\u00a0Élodie@exemplo.com\u2003", "élodie@exemplo.com"},  // no-break space, em space
+      {"\u3000\u0085ana@exemplo.com\u2028", "ana@exemplo.com"},  // ideographic space, NEL, line sep.
+      {"Ana Maria@Exemplo.com", "ana maria@exemplo.com"},        // inner space stays
+      {"\u200bAna@exemplo.com", "\u200bana@exemplo.com"},        // zero width space is not white space
+      {"STRAẞE@X.DE", "straße@x.de"},                            // simple mapping, no "ss"
+      {"İ@x", "i@x"},                                            // simple mapping: one code point
+      {"ΣΟΦΊΑ@x.gr", "σοφία@x.gr"},                              // no final-sigma rule
       {"", ""},
       {" \n\t ", ""},
-      {"A\xff" "B@x", "a\uFFFDb@x"},                                // invalid byte: replaced, no crash
-      {" \xc3", "\uFFFD"},                                          // truncated sequence at the end
+      {"A\xff"
+       "B@x",
+       "a\uFFFDb@x"},       // invalid byte: replaced, no crash
+      {" \xc3", "\uFFFD"},  // truncated sequence at the end
   };
   for (const auto& c : casos) EXPECT_EQ(NormalizarEmail(c.entrada), c.esperado) << c.entrada;
 }
@@ -105,10 +107,7 @@ TEST(Derivar, ChaveSensivelACadaByte) {
   } outros[] = {
       {"senha-1", "123456789"},   // case of the password
       {"Senha-1 ", "123456789"},  // no trimming of the password
-      {"Senha-2", "123456789"},
-      {"Senha-1", "123456788"},
-      {"Senha-1", "12345678"},
-      {"Senha-1", " 123456789"},
+      {"Senha-2", "123456789"},  {"Senha-1", "123456788"}, {"Senha-1", "12345678"}, {"Senha-1", " 123456789"},
   };
   for (const auto& c : outros) EXPECT_NE(Chave(c.senha, c.id), base) << c.senha << " / " << c.id;
 }
@@ -123,7 +122,8 @@ TEST(Desafio, BytesNovosACadaChamada) {
 TEST(Prova, VetorCalculadoAParte) {
   const Chave32 chave = bytesRepetidos(0x11), agente = bytesRepetidos(0xA5), visualizador = bytesRepetidos(0x5A);
   const std::string impressao = Impressao(base::visao("certificado"));
-  std::string entrada = std::string("visualizador") + '\0' + impressao + base::texto(agente) + base::texto(visualizador);
+  std::string entrada =
+      std::string("visualizador") + '\0' + impressao + base::texto(agente) + base::texto(visualizador);
   ASSERT_EQ(entrada.size(), 141u);
   unsigned char esperado[32];
   unsigned int n = 0;
@@ -205,7 +205,9 @@ TEST(Hex, Decodificar) {
       {"0g", false, "encoding/hex: invalid byte: U+0067 'g'"},
       {"zz0", false, "encoding/hex: invalid byte: U+007A 'z'"},
       {"00 1", false, "encoding/hex: invalid byte: U+0020 ' '"},
-      {"\xff" "0", false, "encoding/hex: invalid byte: U+00FF"},
+      {"\xff"
+       "0",
+       false, "encoding/hex: invalid byte: U+00FF"},
   };
   for (const auto& c : casos) {
     auto r = deHex(c.entrada);
@@ -222,8 +224,12 @@ TEST(Base64, CodificarComPreenchimento) {
   struct Caso {
     std::string bytes, texto;
   } casos[] = {
-      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-      {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
       {"\xfb\xff\xbf", "+/+/"},
   };
   for (const auto& c : casos) {
@@ -239,14 +245,14 @@ TEST(Base64, EntradaInvalidaRecusada) {
     const char* texto;
     const char* erro;
   } casos[] = {
-      {"Zg", "illegal base64 data at input byte 0"},         // padding missing
+      {"Zg", "illegal base64 data at input byte 0"},  // padding missing
       {"Zm9vY", "illegal base64 data at input byte 4"},
       {"Zg=", "illegal base64 data at input byte 0"},
       {"Z===", "illegal base64 data at input byte 1"},
       {"Zg=a", "illegal base64 data at input byte 3"},
       {"Zg==Zg==", "illegal base64 data at input byte 4"},  // data after the padding
       {"Zm9v\nYg==", "illegal base64 data at input byte 4"},
-      {"Zm-v", "illegal base64 data at input byte 2"},       // URL alphabet is not ours
+      {"Zm-v", "illegal base64 data at input byte 2"},  // URL alphabet is not ours
       {"Zm9_", "illegal base64 data at input byte 3"},
       {"a token", "illegal base64 data at input byte 1"},
   };

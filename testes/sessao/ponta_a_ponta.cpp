@@ -6,14 +6,14 @@
 #include <cstdlib>
 #include <regex>
 
-#include "conta/conta.hpp"
 #include "base/hex.hpp"
 #include "base/unicode.hpp"
+#include "conta/conta.hpp"
 #include "seguranca/seguranca.hpp"
+#include "sessao/visualizador.hpp"
 #include "visualizador/configuracao.hpp"
 #include "visualizador/formatar.hpp"
 #include "visualizador/login.hpp"
-#include "sessao/visualizador.hpp"
 
 namespace {
 
@@ -44,7 +44,6 @@ std::optional<Png> lerPng(const std::string& caminho) {
   return p;
 }
 
-
 // "2026/12/15 02:07:42 " in front of every log line.
 const std::string prefixoLog = R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )";
 
@@ -68,9 +67,8 @@ TEST(Sessao, PrimeiroQuadroPorCadaCaminho) {
     Execucao r = u.rodar(args, {{"TAVELQUIMORA_SENHA", a.senha()}});
     ASSERT_EQ(r.status, 0) << r.log << "\n--- agente\n" << a.textoLog();
     EXPECT_NE(r.log.find(c.caminho), std::string::npos) << r.log;
-    EXPECT_TRUE(std::regex_search(
-        r.log, std::regex(prefixoLog + "primeiro quadro: " + std::to_string(largura) + "x" + std::to_string(altura) +
-                          R"(, \d+ KB, em \d+(\.\d+)?m?s\n)")))
+    EXPECT_TRUE(std::regex_search(r.log, std::regex(prefixoLog + "primeiro quadro: " + std::to_string(largura) + "x" +
+                                                    std::to_string(altura) + R"(, \d+ KB, em \d+(\.\d+)?m?s\n)")))
         << r.log;
     EXPECT_TRUE(std::regex_search(r.log, std::regex(prefixoLog + R"(5 quadros recebidos em [0-9.]+m?s\n)"))) << r.log;
     auto png = lerPng(u.arquivo("q.png"));
@@ -95,7 +93,8 @@ TEST(Sessao, FalhasDeConexao) {
   } casos[] = {
       {"senha errada", s.endereco(), a.senha() + "x", "Não conectou em " + nome + ": senha incorreta\n"},
       {"servidor ausente", "127.0.0.1:" + std::to_string(fechada), a.senha(),
-       "Não conectou em " + nome + ": dial tcp 127.0.0.1:" + std::to_string(fechada) + ": connect: connection refused\n"},
+       "Não conectou em " + nome + ": dial tcp 127.0.0.1:" + std::to_string(fechada) +
+           ": connect: connection refused\n"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -103,7 +102,8 @@ TEST(Sessao, FalhasDeConexao) {
     Execucao r = u.rodar({"-servidor", c.servidor, "-id", a.id(), "-teste", u.arquivo("q.png"), "-sem-direto"},
                          {{"TAVELQUIMORA_SENHA", c.senha}});
     EXPECT_EQ(r.status, 1) << r.log;
-    EXPECT_TRUE(std::regex_search(r.log, std::regex(prefixoLog + std::regex_replace(c.esperado, std::regex(R"([.()\[\]])"), R"(\$&)"))))
+    EXPECT_TRUE(std::regex_search(
+        r.log, std::regex(prefixoLog + std::regex_replace(c.esperado, std::regex(R"([.()\[\]])"), R"(\$&)"))))
         << r.log;
     EXPECT_FALSE(std::filesystem::exists(u.arquivo("q.png")));
   }

@@ -6,15 +6,15 @@
 #include <cstdlib>
 #include <thread>
 
-#include "base/json.hpp"
 #include "apoio/derivacoes.hpp"
-#include "protocolo/mensagens.hpp"
+#include "base/json.hpp"
+#include "comum/processos.hpp"
 #include "protocolo/mensagem.hpp"
+#include "protocolo/mensagens.hpp"
 #include "rede/tcp.hpp"
 #include "rede/tls.hpp"
 #include "visualizador/login.hpp"
 #include "visualizador/sessao/conexao.hpp"
-#include "comum/processos.hpp"
 
 namespace {
 
@@ -115,7 +115,7 @@ class Abrir : public testing::Test {
   void TearDown() override { testes::aguardarDerivacoes(); }
 
   static base::Resultado<std::unique_ptr<visualizador::conexao>> abrir(const std::string& servidor,
-                                                                      const visualizador::OpcoesSessao& opcoes = {}) {
+                                                                       const visualizador::OpcoesSessao& opcoes = {}) {
     return visualizador::abrir(servidor, "123456789", testes::contada([] { return chaveTeste; }),
                                protocolo::ModoSenhaComputador, opcoes);
   }
@@ -132,7 +132,8 @@ TEST_F(Abrir, RespostasDoAgente) {
       {"certo", {}, ""},
       {"desafio de 31 bytes", {.tamanhoDesafio = 31}, "desafio inválido"},
       {"desafio de 33 bytes", {.tamanhoDesafio = 33}, "desafio inválido"},
-      {"prova de 31 bytes", {.tamanhoProva = 31},
+      {"prova de 31 bytes",
+       {.tamanhoProva = 31},
        "o computador não provou que conhece a senha: possível interceptação"},
       {"prova errada", {.provaErrada = true}, "o computador não provou que conhece a senha: possível interceptação"},
   };

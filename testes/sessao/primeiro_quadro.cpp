@@ -6,21 +6,21 @@
 #include <filesystem>
 #include <thread>
 
-#include "protocolo/mensagens.hpp"
-#include "protocolo/mensagem.hpp"
 #include "apoio/par_fluxos.hpp"
-#include "visualizador/sessao/imagem.hpp"
-#include "visualizador/sessao/primeiro_quadro.hpp"
 #include "comum/jpeg.hpp"
 #include "comum/processos.hpp"
+#include "protocolo/mensagem.hpp"
+#include "protocolo/mensagens.hpp"
+#include "visualizador/sessao/imagem.hpp"
+#include "visualizador/sessao/primeiro_quadro.hpp"
 
 namespace {
 
 using testes::cargaDeQuadro;
 
 base::Bytes jpeg(int w, int h) {
-  return testes::codificarJpeg(std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 3, 0x80), w, h,
-                               TJSAMP_420, 80);
+  return testes::codificarJpeg(std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 3, 0x80), w, h, TJSAMP_420,
+                               80);
 }
 
 // `imagem` with the size its frame header (SOF0) declares changed; the data stays as it was.
@@ -69,16 +69,25 @@ TEST_F(PrimeiroQuadro, CasosDeQuadros) {
   } casos[] = {
       {"cinco quadros", std::vector<Envio>(6, {protocolo::TipoQuadro, cargaDeQuadro(64, 48, pequeno)}), true, 64, 48},
       {"outros tipos pelo meio",
-       {{protocolo::TipoTexto, base::bytesDe("oi")}, {protocolo::TipoQuadro, cargaDeQuadro(64, 48, pequeno)},
+       {{protocolo::TipoTexto, base::bytesDe("oi")},
+        {protocolo::TipoQuadro, cargaDeQuadro(64, 48, pequeno)},
         {protocolo::TipoOK, {}}},
-       true, 64, 48},
+       true,
+       64,
+       48},
       {"cabeçalho diz outro tamanho", {{protocolo::TipoQuadro, cargaDeQuadro(1920, 1080, pequeno)}}, true, 64, 48},
-      {"primeiro quadro não decodifica", {{protocolo::TipoQuadro, cargaDeQuadro(10, 10, base::bytesDe("não é jpeg"))}},
-       false, 0, 0},
+      {"primeiro quadro não decodifica",
+       {{protocolo::TipoQuadro, cargaDeQuadro(10, 10, base::bytesDe("não é jpeg"))}},
+       false,
+       0,
+       0},
       {"carga curta", {{protocolo::TipoQuadro, base::Bytes{1, 2, 3}}}, false, 0, 0},
       // Some 14 GB of pixels announced by a few hundred bytes: refused before any memory is taken.
       {"JPEG que diz ter 60000x60000 pixels",
-       {{protocolo::TipoQuadro, cargaDeQuadro(64, 48, comTamanhoDeclarado(pequeno, 60000, 60000))}}, false, 0, 0,
+       {{protocolo::TipoQuadro, cargaDeQuadro(64, 48, comTamanhoDeclarado(pequeno, 60000, 60000))}},
+       false,
+       0,
+       0,
        "imagem grande demais (60000x60000)"},
       {"nenhum quadro", {{protocolo::TipoTexto, base::bytesDe("x")}}, false, 0, 0},
   };

@@ -13,7 +13,6 @@
 
 namespace testes {
 
-
 // A user of the viewer: HOME and the XDG folders under one temporary folder.
 class Usuario {
  public:
@@ -29,11 +28,8 @@ class Usuario {
   Execucao rodar(const std::vector<std::string>& args, std::map<std::string, std::string> extra = {},
                  std::chrono::seconds limite = std::chrono::seconds(90)) const {
     std::map<std::string, std::string> env{
-        {"PATH", "/usr/bin:/bin"},
-        {"HOME", pasta_ / "home"},
-        {"XDG_CONFIG_HOME", pasta_ / "config"},
-        {"XDG_DATA_HOME", pasta_ / "dados"},
-        {"LANG", "C.UTF-8"},
+        {"PATH", "/usr/bin:/bin"},           {"HOME", pasta_ / "home"}, {"XDG_CONFIG_HOME", pasta_ / "config"},
+        {"XDG_DATA_HOME", pasta_ / "dados"}, {"LANG", "C.UTF-8"},
     };
     if (const char* a = std::getenv("ASAN_OPTIONS")) env["ASAN_OPTIONS"] = a;
     if (const char* t = std::getenv("TSAN_OPTIONS")) env["TSAN_OPTIONS"] = t;

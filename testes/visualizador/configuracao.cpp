@@ -7,8 +7,8 @@
 namespace {
 
 using namespace visualizador;
-using teste::lerTudo;
 using teste::escreverTudo;
+using teste::lerTudo;
 
 class Configuracao : public teste::ComPasta {
  protected:

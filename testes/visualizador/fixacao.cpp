@@ -65,8 +65,7 @@ class ServidorTLS {
 };
 
 base::Vazio conectar(const std::string& endereco) {
-  auto c = rede::discarTLS(endereco, seguranca::ConfigCliente(impressaoDe(endereco), aprenderImpressao(endereco)),
-                           30s);
+  auto c = rede::discarTLS(endereco, seguranca::ConfigCliente(impressaoDe(endereco), aprenderImpressao(endereco)), 30s);
   if (!c) return base::falha(c.error());
   (*c)->fechar();
   return {};
@@ -90,8 +89,8 @@ TEST_F(Fixacao, PrimeiroContatoMesmoCertificadoOutroCertificado) {
   s.trocarCertificado();
   auto r = conectar(endereco);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().texto, "o certificado do servidor mudou (esperado " + primeira.substr(0, 12) +
-                                 "…, recebido " + s.impressao().substr(0, 12) + "…): possível interceptação");
+  EXPECT_EQ(r.error().texto, "o certificado do servidor mudou (esperado " + primeira.substr(0, 12) + "…, recebido " +
+                                 s.impressao().substr(0, 12) + "…): possível interceptação");
   EXPECT_EQ(teste::lerTudo(caminhoImpressoes()), arquivo);
 
   // The same server under another address text is a server never seen.

@@ -1,7 +1,7 @@
 // The saved login: its file form, that nothing secret is in clear, and that a file taken to
 // another user or another computer loads but does not give up its key.
-#include "base/hex.hpp"
 #include "visualizador/login.hpp"
+#include "base/hex.hpp"
 
 #include <regex>
 

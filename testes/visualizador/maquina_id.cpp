@@ -1,6 +1,6 @@
 // The machine identifier: the GUID's spelling does not matter, a missing GUID gives nothing.
-#include "base/hex.hpp"
 #include "visualizador/maquina_id.hpp"
+#include "base/hex.hpp"
 
 #include <openssl/evp.h>
 
@@ -27,8 +27,9 @@ std::string esperado() {
 }
 
 TEST_F(MaquinaID, GrafiasDoMesmoGuid) {
-  for (std::string escrito : {guid, guid + "\n", "  " + guid + " \t\r\n", std::string("6B29FC40-CA47-1067-B31D-00DD010662DA"),
-                              std::string(" 6B29fc40-CA47-1067-b31d-00DD010662da\n") + '\0' + "lixo"}) {
+  for (std::string escrito :
+       {guid, guid + "\n", "  " + guid + " \t\r\n", std::string("6B29FC40-CA47-1067-B31D-00DD010662DA"),
+        std::string(" 6B29fc40-CA47-1067-b31d-00DD010662da\n") + '\0' + "lixo"}) {
     SCOPED_TRACE(escrito);
     usarGuid(escrito);
     EXPECT_EQ(maquinaID(), esperado());

@@ -35,10 +35,17 @@ struct Superficie {
 
 int botaoDe(guint botao, BotaoSessao& b) {
   switch (botao) {
-    case 1: b = BotaoSessao::Esquerdo; return 1;
-    case 2: b = BotaoSessao::Meio; return 1;
-    case 3: b = BotaoSessao::Direito; return 1;
-    default: return 0;
+    case 1:
+      b = BotaoSessao::Esquerdo;
+      return 1;
+    case 2:
+      b = BotaoSessao::Meio;
+      return 1;
+    case 3:
+      b = BotaoSessao::Direito;
+      return 1;
+    default:
+      return 0;
   }
 }
 
@@ -98,9 +105,7 @@ class JanelaGtk final : public JanelaSessao {
     gtk_widget_show_all(janela);
   }
 
-  JanelaNativa* nativa() override {
-    return vivos_->janela ? janelaNativa(GTK_WINDOW(vivos_->janela)) : nullptr;
-  }
+  JanelaNativa* nativa() override { return vivos_->janela ? janelaNativa(GTK_WINDOW(vivos_->janela)) : nullptr; }
 
   double escala() const override {
     if (!vivos_->janela) return 1;
@@ -222,10 +227,17 @@ class JanelaGtk final : public JanelaSessao {
     auto* eu = static_cast<JanelaGtk*>(dados);
     int notches = 0;
     switch (ev->direction) {
-      case GDK_SCROLL_UP: notches = 1; break;
-      case GDK_SCROLL_DOWN: notches = -1; break;
-      case GDK_SCROLL_SMOOTH: notches = eu->roda_.adicionar(ev->delta_y); break;
-      default: break;  // horizontal: no such message on the remote side
+      case GDK_SCROLL_UP:
+        notches = 1;
+        break;
+      case GDK_SCROLL_DOWN:
+        notches = -1;
+        break;
+      case GDK_SCROLL_SMOOTH:
+        notches = eu->roda_.adicionar(ev->delta_y);
+        break;
+      default:
+        break;  // horizontal: no such message on the remote side
     }
     if (!eu->eventos_.roda) return TRUE;
     constexpr int porNotch = 120;
@@ -239,8 +251,8 @@ class JanelaGtk final : public JanelaSessao {
     auto* eu = static_cast<JanelaGtk*>(dados);
     guint base = 0;
     if (!gdk_keymap_translate_keyboard_state(gdk_keymap_get_for_display(gtk_widget_get_display(w)),
-                                             ev->hardware_keycode, static_cast<GdkModifierType>(0), ev->group,
-                                             &base, nullptr, nullptr, nullptr))
+                                             ev->hardware_keycode, static_cast<GdkModifierType>(0), ev->group, &base,
+                                             nullptr, nullptr, nullptr))
       base = 0;
     auto t = traduzirTecla(ev->hardware_keycode, base, ev->keyval);
     if (t && eu->eventos_.tecla) eu->eventos_.tecla(*t, ev->type == GDK_KEY_PRESS);
@@ -258,8 +270,8 @@ class JanelaGtk final : public JanelaSessao {
 
 }  // namespace
 
-base::Resultado<std::unique_ptr<JanelaSessao>> JanelaSessao::abrir(const std::string& titulo, int largura,
-                                                                   int altura, EventosSessao eventos) {
+base::Resultado<std::unique_ptr<JanelaSessao>> JanelaSessao::abrir(const std::string& titulo, int largura, int altura,
+                                                                   EventosSessao eventos) {
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* d = g_getenv("DISPLAY");
     return base::falha(std::string("cannot open display: ") + (d ? d : ""));

@@ -6,8 +6,8 @@ namespace plataforma {
 
 void erroJanela(const std::string& texto) {
   if (!gtk_init_check(nullptr, nullptr)) return;
-  GtkWidget* caixa = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK,
-                                            "%s", texto.c_str());
+  GtkWidget* caixa =
+      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", texto.c_str());
   gtk_window_set_title(GTK_WINDOW(caixa), "Tavel Quimora");
   gtk_window_set_icon_name(GTK_WINDOW(caixa), "dialog-error");
   gtk_window_set_position(GTK_WINDOW(caixa), GTK_WIN_POS_CENTER);

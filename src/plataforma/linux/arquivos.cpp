@@ -1,9 +1,9 @@
 #include "plataforma/arquivos.hpp"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <random>
 
@@ -54,8 +54,7 @@ base::Vazio criarPastaPrivada(const std::string& pasta) {
   if (auto pai = pastaDe(pasta); pai != pasta && pai != "/" && pai != ".") {
     if (auto r = criarPastaPrivada(pai); !r) return r;
   }
-  if (::mkdir(pasta.c_str(), 0700) != 0 && errno != EEXIST)
-    return base::falha(erroSistema("mkdir", pasta, errno));
+  if (::mkdir(pasta.c_str(), 0700) != 0 && errno != EEXIST) return base::falha(erroSistema("mkdir", pasta, errno));
   return {};
 }
 
@@ -65,8 +64,7 @@ base::Vazio escreverPrivado(const std::string& caminho, std::string_view conteud
   if (auto r = criarPastaPrivada(pasta); !r) return r;
 
   std::random_device aleatorio;
-  std::string temporario =
-      caminho + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(aleatorio());
+  std::string temporario = caminho + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(aleatorio());
   base::Descritor fd(::open(temporario.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   if (!fd.valido()) return base::falha(erroSistema("open", temporario, errno));
   // The mode given to open() passes through the umask; make it exactly owner read and write.

@@ -16,9 +16,7 @@ std::vector<std::string>& arquivos() {
   return a;
 }
 
-bool soEspacos(const std::string& s) {
-  return s.find_first_not_of(" \t\r\n\v\f") == std::string::npos;
-}
+bool soEspacos(const std::string& s) { return s.find_first_not_of(" \t\r\n\v\f") == std::string::npos; }
 
 }  // namespace
 

@@ -68,8 +68,7 @@ std::string pastaSelo() {
       return base::falha("selado: sem fonte aleatória");
     std::uint32_t sufixo = 0;
     RAND_bytes(reinterpret_cast<unsigned char*>(&sufixo), sizeof sufixo);
-    const std::string temporario =
-        caminho + ".nova" + std::to_string(::getpid()) + "-" + std::to_string(sufixo);
+    const std::string temporario = caminho + ".nova" + std::to_string(::getpid()) + "-" + std::to_string(sufixo);
     std::string_view bytes(reinterpret_cast<const char*>(nova.k.data()), nova.k.size());
     if (auto r = escreverPrivado(temporario, bytes); !r) return r;
     // Whether or not this link wins, the next round reads whatever key is in place.
@@ -96,8 +95,7 @@ std::string pastaSelo() {
   OSSL_PARAM params[] = {
       OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
       OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, mestra.k.data(), mestra.k.size()),
-      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<char*>(saltSelo.data()),
-                                        saltSelo.size()),
+      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<char*>(saltSelo.data()), saltSelo.size()),
       OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, info.data(), info.size()),
       OSSL_PARAM_construct_end(),
   };
@@ -133,8 +131,7 @@ base::Resultado<base::Bytes> proteger(base::Visao dados, base::Visao entropia) {
       EVP_EncryptUpdate(ctx.get(), nullptr, &n, aad.data(), static_cast<int>(aad.size())) != 1 ||
       EVP_EncryptUpdate(ctx.get(), selado.data() + cabecalho, &n, dados.data(), static_cast<int>(dados.size())) != 1 ||
       EVP_EncryptFinal_ex(ctx.get(), selado.data() + cabecalho + n, &n) != 1 ||
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, tamanhoTag,
-                          selado.data() + cabecalho + dados.size()) != 1)
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, tamanhoTag, selado.data() + cabecalho + dados.size()) != 1)
     return base::falha("selado: falha ao cifrar");
   return selado;
 }

@@ -1,11 +1,11 @@
 #include "plataforma/sistema.hpp"
 
-#include <cerrno>
-#include <climits>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <climits>
 
 #include <mutex>
 
@@ -128,7 +128,7 @@ base::Resultado<Programa> iniciarPrograma(const std::vector<std::string>& argume
 }
 
 base::Resultado<SaidaPrograma> executarPrograma(const std::vector<std::string>& argumentos,
-                                        const std::vector<std::string>& ambienteExtra) {
+                                                const std::vector<std::string>& ambienteExtra) {
   int cano[2];
   if (::pipe2(cano, O_CLOEXEC) != 0) return base::falha(std::string("pipe: ") + base::textoErrno(errno));
   base::Descritor leitura(cano[0]), escrita(cano[1]);

@@ -26,8 +26,8 @@ std::string listagem(const conta::Resposta& r) {
   return s;
 }
 
-base::Vazio contaPorLinha(const std::string& servidor, const std::string& email, const std::string& senha,
-                          bool criar, std::ostream& saida) {
+base::Vazio contaPorLinha(const std::string& servidor, const std::string& email, const std::string& senha, bool criar,
+                          std::ostream& saida) {
   const std::string endereco = servidor.empty() ? servidorAtual() : servidor;
   const std::string normalizado = seguranca::NormalizarEmail(email);
 

@@ -15,9 +15,9 @@
 namespace visualizador {
 
 struct conexao {
-  rede::FluxoPtr c;      // the inner TLS session; closing it closes the channel beneath
-  std::mutex mu;         // serialises writers of c; the single reader does not take it
-  std::string caminho;   // "direto" or "pelo servidor"
+  rede::FluxoPtr c;     // the inner TLS session; closing it closes the channel beneath
+  std::mutex mu;        // serialises writers of c; the single reader does not take it
+  std::string caminho;  // "direto" or "pelo servidor"
 
   // One frame, under mu.
   [[nodiscard]] base::Vazio enviar(std::uint8_t tipo, base::Visao dados);
@@ -28,10 +28,10 @@ struct conexao {
 
 // How a session is opened: the path, and the limits of its set-up steps.
 struct OpcoesSessao {
-  bool semDireto = false;                                  // never try the direct path (-sem-direto)
-  std::chrono::milliseconds limiteConexao{10'000};         // TCP and TLS with the server together
-  std::chrono::milliseconds prazoEtapa{30'000};            // the hello exchange; then the inner set-up
-  std::chrono::milliseconds prazoEncontro{2'500};          // the whole direct-path search
+  bool semDireto = false;                           // never try the direct path (-sem-direto)
+  std::chrono::milliseconds limiteConexao{10'000};  // TCP and TLS with the server together
+  std::chrono::milliseconds prazoEtapa{30'000};     // the hello exchange; then the inner set-up
+  std::chrono::milliseconds prazoEncontro{2'500};   // the whole direct-path search
 };
 
 using CalcularChave = std::function<seguranca::Chave32()>;

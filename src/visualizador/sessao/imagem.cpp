@@ -82,8 +82,7 @@ void prepararDecodificacao() {
 base::Resultado<ImagemBGRA> decodificarJPEG(base::Visao jpeg) {
   void* tj = descompressor();
   if (!tj) return base::falha("jpeg: " + std::string(tjGetErrorStr()));
-  if (jpeg.size() > std::numeric_limits<unsigned long>::max() || jpeg.empty())
-    return base::falha("jpeg: imagem vazia");
+  if (jpeg.size() > std::numeric_limits<unsigned long>::max() || jpeg.empty()) return base::falha("jpeg: imagem vazia");
   int w = 0, h = 0, sub = 0, cores = 0;
   if (tjDecompressHeader3(tj, jpeg.data(), static_cast<unsigned long>(jpeg.size()), &w, &h, &sub, &cores) != 0)
     return base::falha("jpeg: " + std::string(tjGetErrorStr2(tj)));
@@ -98,8 +97,8 @@ base::Resultado<ImagemBGRA> decodificarJPEG(base::Visao jpeg) {
   } catch (const std::bad_alloc&) {
     return base::falha("jpeg: sem memória para " + std::to_string(w) + "x" + std::to_string(h));
   }
-  if (tjDecompress2(tj, jpeg.data(), static_cast<unsigned long>(jpeg.size()), img.bgra.data(), w, w * 4, h,
-                    TJPF_BGRA, TJFLAG_FASTDCT) != 0 &&
+  if (tjDecompress2(tj, jpeg.data(), static_cast<unsigned long>(jpeg.size()), img.bgra.data(), w, w * 4, h, TJPF_BGRA,
+                    TJFLAG_FASTDCT) != 0 &&
       tjGetErrorCode(tj) == TJERR_FATAL)
     return base::falha("jpeg: " + std::string(tjGetErrorStr2(tj)));
   return img;

@@ -5,8 +5,8 @@
 #include "base/duracao.hpp"
 #include "base/log.hpp"
 #include "protocolo/entrada.hpp"
-#include "protocolo/mensagens.hpp"
 #include "protocolo/mensagem.hpp"
+#include "protocolo/mensagens.hpp"
 #include "visualizador/sessao/imagem.hpp"
 
 namespace visualizador {
@@ -41,8 +41,7 @@ base::Vazio salvarPrimeiroQuadro(conexao& sessao, const std::string& caminho) {
     }
     ++n;
   }
-  base::registrar(std::to_string(n) + " quadros recebidos em " +
-                  base::textoDuracaoMs(rede::Relogio::now() - inicio));
+  base::registrar(std::to_string(n) + " quadros recebidos em " + base::textoDuracaoMs(rede::Relogio::now() - inicio));
   return {};
 }
 

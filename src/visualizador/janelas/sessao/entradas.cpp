@@ -14,17 +14,21 @@ void entradas::mouse(std::uint8_t acao, int x, int y, int largura, int altura) {
   enviar_({protocolo::TipoMouse, protocolo::Mouse(ultX_, ultY_, acao, 0), acao == protocolo::MouseMover});
 }
 
-void entradas::mover(int x, int y, int largura, int altura) {
-  mouse(protocolo::MouseMover, x, y, largura, altura);
-}
+void entradas::mover(int x, int y, int largura, int altura) { mouse(protocolo::MouseMover, x, y, largura, altura); }
 
 void entradas::botao(plataforma::BotaoSessao b, bool desce, int x, int y, int largura, int altura) {
   using plataforma::BotaoSessao;
   std::uint8_t acao = 0;
   switch (b) {
-    case BotaoSessao::Esquerdo: acao = desce ? protocolo::MouseEsquerdoDesce : protocolo::MouseEsquerdoSobe; break;
-    case BotaoSessao::Direito: acao = desce ? protocolo::MouseDireitoDesce : protocolo::MouseDireitoSobe; break;
-    case BotaoSessao::Meio: acao = desce ? protocolo::MouseMeioDesce : protocolo::MouseMeioSobe; break;
+    case BotaoSessao::Esquerdo:
+      acao = desce ? protocolo::MouseEsquerdoDesce : protocolo::MouseEsquerdoSobe;
+      break;
+    case BotaoSessao::Direito:
+      acao = desce ? protocolo::MouseDireitoDesce : protocolo::MouseDireitoSobe;
+      break;
+    case BotaoSessao::Meio:
+      acao = desce ? protocolo::MouseMeioDesce : protocolo::MouseMeioSobe;
+      break;
   }
   mouse(acao, x, y, largura, altura);
 }

@@ -10,8 +10,8 @@
 namespace visualizador {
 
 struct quadro {
-  std::mutex mu;     // guards the three fields below; never held together with conexao::mu
-  Pixels bgra;  // largura × altura pixels, blue, green, red, alpha; empty before the first frame
+  std::mutex mu;  // guards the three fields below; never held together with conexao::mu
+  Pixels bgra;    // largura × altura pixels, blue, green, red, alpha; empty before the first frame
   int largura = 0;
   int altura = 0;
 };

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "protocolo/entrada.hpp"
-#include "protocolo/mensagens.hpp"
 #include "protocolo/mensagem.hpp"
+#include "protocolo/mensagens.hpp"
 
 namespace visualizador {
 
