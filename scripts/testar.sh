@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: a normal build, an ASan+UBSan build,
-# and the threaded packages under TSan.
+# Installs what is missing, checks the formatting, builds, and runs every test: a normal build, an
+# ASan+UBSan build, and the threaded packages under TSan. Each step's time is printed as it ends.
+# Each test's time limit is set with the tests (testes/CMakeLists.txt), not here.
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 cd "$raiz"
 bash scripts/dependencias.sh
+
+etapa() {  # nome, comando...: runs the command and prints how long it took
+  local nome=$1 inicio=$SECONDS; shift
+  "$@"
+  echo "== ${nome}: $((SECONDS - inicio)) s"
+}
+
+bash scripts/formatacao.sh
 
 # Line tables only (-g1): enough for failure and sanitizer stack traces, and the three builds
 # compile about a sixth faster than with full debug information.
@@ -17,18 +26,19 @@ construir() {  # pasta, opções do cmake...
   cmake --build "$pasta" -j"$(nproc)"
 }
 
-construir build
-(cd build && ctest --output-on-failure -j2 --timeout 600)
+etapa "compilação normal" construir build
+etapa "testes normais" ctest --test-dir build --output-on-failure -j2
 # The drawing tests that need a real GTK window, on a virtual display of their own.
-xvfb-run -a build/testes/testes_desenho --gtest_filter='DesenhoGtk.*:AplicarMarca.*'
+etapa "desenho sob Xvfb" xvfb-run -a build/testes/testes_desenho --gtest_filter='DesenhoGtk.*:AplicarMarca.*'
 
-construir build-asan -DSANITIZADOR=address -DCOM_BENCH=OFF
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --output-on-failure -j2 --timeout 900)
+etapa "compilação ASan+UBSan" construir build-asan -DSANITIZADOR=address -DCOM_BENCH=OFF
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  etapa "testes ASan+UBSan" ctest --test-dir build-asan --output-on-failure -j2
 
-# The threaded packages under ThreadSanitizer: streams and TLS, the direct path, sessions.
+# The threaded packages under ThreadSanitizer: streams and TLS, the direct path, sessions, the
+# session window's input queue.
 cmake -S . -B build-tsan -G Ninja "${otimizacao[@]}" -DSANITIZADOR=thread -DCOM_BENCH=OFF >/dev/null
-cmake --build build-tsan -j"$(nproc)" --target testes_rede testes_direto testes_sessao visualizador servidor agente
-(cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  ctest --output-on-failure -j2 --timeout 900 -L '^(rede|direto|sessao)$')
-
+etapa "compilação TSan" cmake --build build-tsan -j"$(nproc)" \
+  --target testes_rede testes_direto testes_sessao testes_janela visualizador servidor agente
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  etapa "testes TSan" ctest --test-dir build-tsan --output-on-failure -j2 -L '^(rede|direto|sessao|janela)$'
