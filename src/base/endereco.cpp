@@ -38,4 +38,16 @@ std::string juntarHostPorta(std::string_view host, std::string_view porta) {
   return r.append(":").append(porta);
 }
 
+Resultado<std::uint16_t> lerPorta(std::string_view porta) {
+  auto invalida = [&] { return falha("invalid port " + std::string(porta)); };
+  if (porta.empty() || porta.size() > 5) return invalida();
+  unsigned v = 0;
+  for (char c : porta) {
+    if (c < '0' || c > '9') return invalida();
+    v = v * 10 + unsigned(c - '0');
+  }
+  if (v > 65535) return invalida();
+  return static_cast<std::uint16_t>(v);
+}
+
 }  // namespace base

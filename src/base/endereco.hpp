@@ -1,6 +1,7 @@
 #pragma once
 // "host:porta" texts, split and joined the way network code usually does it, so that every
 // caller agrees on what an address with an IPv6 host means. Pure text: nothing is resolved.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,6 +15,9 @@ namespace base {
 // nowhere else. Errors: "address X: missing port in address", "... too many colons in address",
 // "... missing ']' in address", "... unexpected '[' in address", "... unexpected ']' in address".
 [[nodiscard]] Resultado<std::pair<std::string, std::string>> separarHostPorta(std::string_view endereco);
+
+// A port number in decimal, 0 to 65535, nothing else: "invalid port P" otherwise.
+[[nodiscard]] Resultado<std::uint16_t> lerPorta(std::string_view porta);
 
 // The inverse: a host with a colon (IPv6) goes in brackets.
 std::string juntarHostPorta(std::string_view host, std::string_view porta);

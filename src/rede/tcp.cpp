@@ -46,9 +46,10 @@ base::Erro erroDeResolucao(const std::string& host, const std::string& porta, in
 }
 
 base::Resultado<ListaEnderecos> resolver(const std::string& host, const std::string& porta, bool passivo) {
-  if (!porta.empty() && std::all_of(porta.begin(), porta.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    if (porta.size() > 5 || std::stoi(porta) > 65535) return base::falha("address " + porta + ": invalid port");
-  }
+  // A number must be a port; anything else is a service name for the resolver.
+  if (!porta.empty() && std::all_of(porta.begin(), porta.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+      !base::lerPorta(porta))
+    return base::falha("address " + porta + ": invalid port");
   // Names under "invalid" never exist; answering here keeps the answer the same with or
   // without a reachable name server.
   std::string baixo = minusculas(host);

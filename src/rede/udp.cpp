@@ -29,17 +29,6 @@ namespace {
 
 bool ipv4Mapeado(const sockaddr_in6& s) { return IN6_IS_ADDR_V4MAPPED(&s.sin6_addr); }
 
-[[nodiscard]] base::Resultado<std::uint16_t> lerPorta(const std::string& p) {
-  if (p.empty() || p.size() > 5) return base::falha("invalid port " + p);
-  unsigned v = 0;
-  for (char c : p) {
-    if (c < '0' || c > '9') return base::falha("invalid port " + p);
-    v = v * 10 + unsigned(c - '0');
-  }
-  if (v > 65535) return base::falha("invalid port " + p);
-  return std::uint16_t(v);
-}
-
 }  // namespace
 
 EnderecoUDP::EnderecoUDP(const sockaddr* sa, socklen_t n) {
@@ -52,7 +41,7 @@ EnderecoUDP::EnderecoUDP(const sockaddr* sa, socklen_t n) {
 base::Resultado<EnderecoUDP> EnderecoUDP::resolver(const std::string& hostPorta) {
   auto partes = base::separarHostPorta(hostPorta);
   if (!partes) return base::falha(partes.error());
-  auto porta = lerPorta(partes->second);
+  auto porta = base::lerPorta(partes->second);
   if (!porta) return base::falha("address " + hostPorta + ": " + porta.error().texto);
   std::string host = partes->first;
   if (host.empty()) host = "0.0.0.0";  // ":port" means the local host, as for a listener

@@ -60,4 +60,23 @@ TEST(JuntarHostPorta, ColchetesSoParaIPv6EVoltaPeloSeparar) {
   }
 }
 
+TEST(LerPorta, SoDecimalAte65535) {
+  struct Caso {
+    std::string texto;
+    int porta;  // -1: "invalid port <texto>"
+  };
+  const Caso casos[] = {{"0", 0},       {"7070", 7070}, {"65535", 65535}, {"00080", 80}, {"65536", -1},
+                        {"000080", -1}, {"", -1},       {"+80", -1},      {"8a", -1},    {"99999", -1}};
+  for (const auto& c : casos) {
+    auto r = base::lerPorta(c.texto);
+    if (c.porta < 0) {
+      ASSERT_FALSE(r) << c.texto;
+      EXPECT_EQ(r.error().texto, "invalid port " + c.texto);
+    } else {
+      ASSERT_TRUE(r) << c.texto << ": " << r.error().texto;
+      EXPECT_EQ(*r, c.porta);
+    }
+  }
+}
+
 }  // namespace
