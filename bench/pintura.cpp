@@ -9,25 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "tela_em_memoria.hpp"
 #include "visualizador/janelas/desenho.hpp"
 #include "visualizador/janelas/marca.hpp"
 
 namespace {
 
 using namespace visualizador;
-
-// Stands for the window: the finished picture is copied into its own memory once per pass.
-class TelaEmMemoria final : public plataforma::AreaPintura {
- public:
-  TelaEmMemoria(int w, int h) : w_(w), h_(h), tela_(4 * static_cast<std::size_t>(w) * h) {}
-  int largura() const override { return w_; }
-  int altura() const override { return h_; }
-  void copiar(const plataforma::Imagem& q) override { std::memcpy(tela_.data(), q.pixels(), tela_.size()); }
-
- private:
-  int w_, h_;
-  std::vector<std::uint8_t> tela_;
-};
+using testes::TelaEmMemoria;
 
 struct Fontes {
   fonte pequena, secao, nome, titulo, marca, id;

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# The main job: a session against our own server and agent on this machine.
-# Builds if needed, starts `servidor` and `agente` on loopback with temporary folders, and runs
-# `visualizador` on the agent: in a window when a display is available, otherwise headless,
-# saving the first frame as a PNG. Everything it started is stopped when it ends.
+# The main job: our own server and agent on this machine, and the viewer against them.
+# Builds if needed, starts `servidor` and `agente` on loopback with temporary folders. With a
+# display it opens the panel, already pointed at that server (its settings hold the server and
+# its pin), with our agent installed next to the viewer so that "Ligar o acesso" turns this
+# computer's access on; the demo agent's ID and password are printed for "Conectar sem conta".
+# Without a display it opens a session on the agent headless and saves the first frame as a PNG.
+# Everything it started is stopped when it ends.
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 cd "$raiz"
@@ -38,12 +41,28 @@ senha=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["senha"]
 for _ in $(seq 100); do grep -q "conectado ao servidor" "$tmp/agente.log" && break; sleep 0.1; done
 
 export XDG_CONFIG_HOME="$tmp/visualizador" HOME="$tmp/visualizador"
-export TAVELQUIMORA_SENHA="$senha"
 echo "servidor $servidor, computador $id"
 if [ -n "${DISPLAY:-}" ]; then
-  build/src/visualizador -servidor "$servidor" -id "$id"
+  # The viewer as installed: the agent's executable beside it.
+  programa="$tmp/programa"
+  mkdir -p "$programa"
+  cp build/src/visualizador build/ferramentas/agente "$programa/"
+  impressao=$(python3 -c 'import hashlib,ssl,sys; print(hashlib.sha256(ssl.PEM_cert_to_DER_cert(open(sys.argv[1]).read())).hexdigest())' \
+    "$tmp/servidor/certificado.pem")
+  pasta="$tmp/visualizador/TavelQuimora"
+  mkdir -p -m 700 "$pasta"
+  printf '{\n  "%s": "%s",\n  "_servidor": "%s"\n}' "$servidor" "$impressao" "$servidor" >"$pasta/visualizador.json"
+  # This computer's agent, once turned on from the panel, reports to the same server.
+  printf '{\n  "impressao_servidor": "%s",\n  "servidor": "%s"\n}' "$impressao" "$servidor" >"$pasta/agente.json"
+  chmod 600 "$pasta/visualizador.json" "$pasta/agente.json"
+  export XDG_DATA_HOME="$tmp/visualizador/dados"
+  echo "no painel: crie uma conta, ou use \"Conectar sem conta\" com o ID $id e a senha $senha"
+  "$programa/visualizador"
+  # A turned-on agent of this computer runs detached: stop it with the rest.
+  trava="$pasta/agente.trava"
+  [ -s "$trava" ] && kill "$(cat "$trava")" 2>/dev/null || true
 else
   png="$tmp/primeiro-quadro.png"
-  build/src/visualizador -servidor "$servidor" -id "$id" -teste "$png"
+  TAVELQUIMORA_SENHA="$senha" build/src/visualizador -servidor "$servidor" -id "$id" -teste "$png"
   echo "primeiro quadro salvo em $png"
 fi

@@ -36,9 +36,9 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   etapa "testes ASan+UBSan" ctest --test-dir build-asan --output-on-failure -j2
 
 # The threaded packages under ThreadSanitizer: streams and TLS, the direct path, sessions, the
-# session window's input queue.
+# session window's input queue, the panel's background work.
 cmake -S . -B build-tsan -G Ninja "${otimizacao[@]}" -DSANITIZADOR=thread -DCOM_BENCH=OFF >/dev/null
 etapa "compilação TSan" cmake --build build-tsan -j"$(nproc)" \
-  --target testes_rede testes_direto testes_sessao testes_janela visualizador servidor agente
+  --target testes_rede testes_direto testes_sessao testes_janela testes_painel visualizador servidor agente
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  etapa "testes TSan" ctest --test-dir build-tsan --output-on-failure -j2 -L '^(rede|direto|sessao|janela)$'
+  etapa "testes TSan" ctest --test-dir build-tsan --output-on-failure -j2 -L '^(rede|direto|sessao|janela|painel)$'

@@ -6,10 +6,12 @@
 #include "../comum/linha.hpp"
 #include "../comum/sinais.hpp"
 #include "agente.hpp"
+#include "autostart.hpp"
 #include "base/flags.hpp"
 #include "base/log.hpp"
 #include "configuracao.hpp"
 #include "instalar.hpp"
+#include "plataforma/sistema.hpp"
 
 int main(int argc, char** argv) {
   ferramentas::bloquearSinais();
@@ -57,6 +59,18 @@ int main(int argc, char** argv) {
     auto r = agente::instalar(pasta, repassar);
     if (!r) {
       std::fprintf(stderr, "%s\n", r.error().texto.c_str());
+      return 1;
+    }
+    // Access stays on across logins: the desktop starts us again with the same options.
+    auto exe = plataforma::caminhoExecutavel();
+    if (!exe) {
+      std::fprintf(stderr, "%s\n", exe.error().texto.c_str());
+      return 1;
+    }
+    std::vector<std::string> linha{*exe};
+    linha.insert(linha.end(), repassar.begin(), repassar.end());
+    if (auto a = agente::escreverAutostart(linha); !a) {
+      std::fprintf(stderr, "não programei o início automático: %s\n", a.error().texto.c_str());
       return 1;
     }
     if (!silencioso) std::printf("acesso ligado: computador %s\n", config->id.c_str());

@@ -16,6 +16,7 @@
 #include "visualizador/formatar.hpp"
 #include "visualizador/janelas/sessao/janela.hpp"
 #include "visualizador/login.hpp"
+#include "visualizador/painel/painel.hpp"
 #include "visualizador/sessao/imagem.hpp"
 #include "visualizador/sessao/primeiro_quadro.hpp"
 
@@ -32,12 +33,6 @@ constexpr int saidaLinhaRuim = 2;
 int fatal(const std::string& texto, const LinhaDeComando& linha) {
   base::registrar(texto);
   if (linha.teste.empty()) plataforma::erroJanela(texto);
-  return saidaFalha;
-}
-
-// Modes built in later steps announce themselves instead of failing silently.
-int indisponivel(const char* modo) {
-  base::registrar(std::string(modo) + " ainda não disponível nesta versão");
   return saidaFalha;
 }
 
@@ -116,7 +111,17 @@ int executar(int argc, char** argv) {
     return saidaOk;
   }
   // Tested before the spaces go: an ID of spaces alone still asks for a session.
-  if (l.id.empty()) return indisponivel("painel");
+  if (l.id.empty()) {
+    auto r = painelPrincipal();
+    if (!r) return fatal("não abri o painel: " + r.error().texto, l);
+    // Requests still waiting for the network, and viewers still open, are not waited for: their
+    // tasks hold only copies, and nothing of this process is torn down under them.
+    if (tarefasSoltas() > 0) {
+      std::fflush(nullptr);
+      std::quick_exit(*r);
+    }
+    return *r;
+  }
 
   const char* ambiente = std::getenv("TAVELQUIMORA_SENHA");
   auto pedido = prepararSessao(l, ambiente ? ambiente : "");

@@ -84,6 +84,12 @@ TEST(Instalar, IniciaUmSoAgenteDestacado) {
   Processo primeiro(BINARIO_AGENTE, args, ambiente, pasta / "saida1.txt");
   ASSERT_EQ(primeiro.esperar(), 0) << lerArquivo(pasta / "saida1.txt");
   EXPECT_EQ(lerArquivo(pasta / "saida1.txt"), "");  // silent
+  // It comes back at the next login, with the same options and without the installing ones.
+  const std::string autostart = lerArquivo(pasta / "autostart/tavelquimora-agente.desktop");
+  EXPECT_NE(autostart.find("\nExec=" + std::filesystem::canonical(BINARIO_AGENTE).string() + " -servidor " +
+                           servidor.endereco() + "\n"),
+            std::string::npos)
+      << autostart;
   auto j = nlohmann::json::parse(lerArquivo(pasta / "TavelQuimora/agente.json"));
   EXPECT_EQ(j.value("id", "").size(), 9u);
   auto rodando = agentesCom(pasta.caminho());

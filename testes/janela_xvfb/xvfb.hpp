@@ -34,8 +34,10 @@ inline std::string faltamProgramas(const std::vector<std::string>& nomes) {
 
 class Xvfb {
  public:
-  // Screen of largura × altura at 24 bits; throws when no server comes up.
-  Xvfb(int largura, int altura) {
+  // Screen of largura × altura at 24 bits; throws when no server comes up. comGerenciador puts a
+  // window manager (openbox) on it, as a user's desktop has one: frames, focus on new windows,
+  // Alt+F4; throws when it does not come up either.
+  Xvfb(int largura, int altura, bool comGerenciador = false) {
     for (int tentativa = 0; tentativa < 20; ++tentativa) {
       const int n = 100 + (static_cast<int>(::getpid()) + tentativa * 37) % 800;
       if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
@@ -45,7 +47,10 @@ class Xvfb {
                     {"Xvfb", display_, "-screen", "0", std::to_string(largura) + "x" + std::to_string(altura) + "x24",
                      "-nolisten", "tcp", "-noreset"},
                     {}, log());
-      if (esperarAte([&] { return !p_.vivo() || responde(); }, 20s) && p_.vivo()) return;
+      if (esperarAte([&] { return !p_.vivo() || responde(); }, 20s) && p_.vivo()) {
+        if (comGerenciador) iniciarGerenciador();
+        return;
+      }
       p_.parar();
     }
     throw std::runtime_error("Xvfb não subiu:\n" + lerArquivo(log()));
@@ -66,10 +71,27 @@ class Xvfb {
     return s && s->status == 0;
   }
   std::string log() const { return pasta_ / "xvfb.log"; }
+  std::string logGerenciador() const { return pasta_ / "openbox.log"; }
+
+  // Ready once it names itself on the root window, as a compliant window manager does.
+  void iniciarGerenciador() {
+    gravarArquivo(logGerenciador(), "");
+    gerenciador_ = Processo("/usr/bin/env", {"DISPLAY=" + display_, "openbox", "--sm-disable"}, {}, logGerenciador());
+    const bool pronto = esperarAte(
+        [&] {
+          if (!gerenciador_.vivo()) return true;
+          auto s = rodar({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"});
+          return s.status == 0 && s.texto.find("window id #") != std::string::npos;
+        },
+        20s);
+    if (!pronto || !gerenciador_.vivo())
+      throw std::runtime_error("openbox não subiu:\n" + lerArquivo(logGerenciador()));
+  }
 
   PastaTemp pasta_;
   std::string display_;
   Processo p_;
+  Processo gerenciador_;  // after the server: stopped before it
 };
 
 // Asks every window of this process to close, as its close button does, from the GTK thread.

@@ -1,0 +1,93 @@
+// The panel record: its making, its controls, the status line and the events its window reports.
+#include "visualizador/painel/painel.hpp"
+
+#include <utility>
+
+#include "visualizador/janelas/desenho.hpp"
+
+namespace visualizador {
+
+int painel::n(double v) const { return static_cast<int>(v * escala + 0.5); }
+
+void painel::iniciar() {
+  {
+    std::lock_guard trava(correio->mu);
+    correio->janela = hwnd;
+  }
+  if (auto l = dep.carregarLogin()) {
+    login = std::move(*l);
+    logado = true;
+  }
+  local = dep.lerAgenteLocal();
+  tela = logado ? telaConta : telaLogin;
+  montar();
+  posicionar();
+  if (logado) {
+    atualizar();
+    hwnd->focar(campoID);
+  } else {
+    hwnd->focar(email);
+  }
+  hwnd->iniciarTemporizador(temporizadorLista, intervaloLista);
+  hwnd->iniciarTemporizador(temporizadorLocal, intervaloLocal);
+}
+
+Controle painel::novoCampo(bool ehSenha) {
+  plataforma::AparenciaCampo a{f.normal, corNoite, corBranco};
+  Controle c = hwnd->criarControle(ehSenha ? plataforma::TipoControle::CampoSenha : plataforma::TipoControle::Campo,
+                                   "", a);
+  campos.push_back({c, 0, 0, 0});
+  return c;
+}
+
+Controle painel::novoBotao(int id, const std::string& texto, estiloBotao estilo, std::uint32_t fundo, bool direita) {
+  const bool semTab = estilo == botaoLink || estilo == botaoLinkLateral;
+  Controle c = hwnd->criarControle(semTab ? plataforma::TipoControle::BotaoSemTab : plataforma::TipoControle::Botao,
+                                   texto, {f.normal, corNoite, corBranco});
+  botoes[c] = {c, id, estilo, fundo, texto, direita};
+  btn[id] = c;
+  return c;
+}
+
+void painel::montar() {
+  email = novoCampo(false);
+  senha = novoCampo(true);
+  novoBotao(idEntrar, "Entrar", botaoPrimario, corBranco);
+  novoBotao(idCriar, "Criar conta", botaoSecundario, corBranco);
+  servidorCfg = novoCampo(false);
+  novoBotao(idSalvarCfg, "Salvar", botaoPrimario, corBranco);
+  novoBotao(idVoltarCfg, "Voltar", botaoSecundario, corBranco);
+  novoBotao(idAdicionar, "Adicionar", botaoPrimario, corCianoFundo);
+  lista = hwnd->criarControle(plataforma::TipoControle::Lista, "", {});
+  campoID = novoCampo(false);
+  campoSenhaPC = novoCampo(true);
+  novoBotao(idConectarID, "Conectar", botaoPrimario, corBranco);
+  novoBotao(idSairConta, "Sair da conta", botaoLink, corGelo, true);
+  novoBotao(idLigar, "Ligar o acesso", botaoDestaque, corNoite);
+  novoBotao(idMostrarSenha, "mostrar", botaoLinkLateral, corNoite);
+  novoBotao(idConfig, "Configurações", botaoLinkLateral, corNoite);
+  novoBotao(idAjuda, "Ajuda", botaoLinkLateral, corNoite);
+  definirTexto(email, login.Email);
+}
+
+void painel::aviso(const std::string& texto) {
+  status = texto;
+  statusErro = false;
+  hwnd->invalidar(0);
+}
+
+void painel::erro(const std::string& texto) {
+  status = texto;
+  statusErro = true;
+  hwnd->invalidar(0);
+}
+
+bool painel::mostrarFaixa() const { return logado && local.existe && local.Conta.empty(); }
+
+void painel::redesenhar() {
+  hwnd->invalidar(0);
+  hwnd->invalidar(lista);
+  for (const auto& [c, b] : botoes) hwnd->invalidar(c);
+}
+
+}  // namespace visualizador

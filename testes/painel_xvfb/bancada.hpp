@@ -1,0 +1,151 @@
+#pragma once
+// The panel as a user meets it: the real executable in a private X server with a window manager,
+// against our own server, driven with real X input and checked by screenshots.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "../janela_xvfb/xvfb.hpp"
+#include "conta/conta.hpp"
+#include "visualizador/janelas/desenho.hpp"
+#include "visualizador/janelas/marca.hpp"
+#include "visualizador/janelas/painel/fontes.hpp"
+#include "visualizador/login.hpp"
+
+namespace testes {
+
+using namespace std::chrono_literals;
+
+inline constexpr std::uint32_t corNoite = 0x0B1B2E, corGelo = 0xF3F7FA, corBranco = 0xFFFFFF, corAzul = 0x004F80,
+                               corLinha = 0xD9E2EA, corVerde = 0x2BB673, corCinza = 0x5B6B7B, corErro = 0xD64545,
+                               corCianoFundo = 0xE8F8FD;
+inline const std::string email = "ana@exemplo.com";
+inline const std::string senhaConta = "senha-boa-123";
+
+// One scale of the display: 1 at 96 DPI, 1.5 at 144.
+class BancadaPainel : public testing::Test {
+ public:
+  void SetUp() override {
+    if (auto f = testes::faltamProgramas({"Xvfb", "xdotool", "import", "xprop", "openbox"});
+        !f.empty())
+      GTEST_SKIP() << "faltam " << f << ": o painel não foi visto";
+    if (!std::filesystem::exists(BINARIO_SERVIDOR)) GTEST_SKIP() << "servidor não compilado";
+    x.emplace(1920, 1080, true);
+    srv.emplace();
+    // What a desktop sets for a high-DPI screen, and what GDK reads as the screen's resolution.
+    if (escala() != 1)
+      x->rodar({"xprop", "-root", "-format", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
+                "Xft.dpi: " + std::to_string(static_cast<int>(96 * escala()))});
+    // The panel's server setting points at our server.
+    std::filesystem::create_directories(pasta / "config/TavelQuimora");
+    testes::gravarArquivo(pasta / "config/TavelQuimora/visualizador.json", "{\"_servidor\": \"" + srv->endereco() + "\"}");
+  }
+
+  virtual double escala() const { return 1; }
+  int n(double v) const { return static_cast<int>(v * escala() + 0.5); }
+
+  std::map<std::string, std::string> ambiente(const std::string& casa) {
+    return {{"DISPLAY", x->display()},
+            {"NO_AT_BRIDGE", "1"},
+            {"HOME", pasta / (casa + "/home")},
+            {"XDG_CONFIG_HOME", casa == "painel" ? pasta / "config" : pasta / (casa + "/config")},
+            {"XDG_DATA_HOME", pasta / (casa + "/dados")}};
+  }
+
+  // The account, made by the program's headless account mode in the home `casa` (which then
+  // holds its saved login).
+  void criarConta(const std::string& casa) {
+    testes::Processo c(BINARIO_VISUALIZADOR,
+                       {"-servidor", srv->endereco(), "-email", email, "-senha-conta", senhaConta, "-criar"},
+                       ambiente(casa), pasta / "criar.log");
+    ASSERT_EQ(c.esperar(), 0) << testes::lerArquivo(pasta / "criar.log");
+  }
+
+  void abrirPainel(const std::string& programa = BINARIO_VISUALIZADOR) {
+    painel = testes::Processo(programa, {}, ambiente("painel"), log());
+    ASSERT_TRUE(testes::esperarAte([&] { return !(janela = procurar()).empty() || !painel.vivo(); }, 60s));
+    ASSERT_FALSE(janela.empty()) << "o painel saiu sem abrir a janela:\n" << testes::lerArquivo(log());
+  }
+
+  std::string procurar() {
+    auto s = x->rodar({"xdotool", "search", "--onlyvisible", "--name", "^Tavel Quimora - Veltrano$"});
+    return s.status == 0 ? s.texto.substr(0, s.texto.find('\n')) : std::string();
+  }
+
+  std::optional<plataforma::Imagem> captura() {
+    const std::string arquivo = pasta / "tela.png";
+    if (x->rodar({"import", "-window", janela, "png:" + arquivo}).status != 0) return std::nullopt;
+    auto img = visualizador::decodificarPNG(base::visao(testes::lerArquivo(arquivo)));
+    if (!img) return std::nullopt;
+    return std::move(*img);
+  }
+  // The colour at a point given in layout units.
+  static std::uint32_t cor(const plataforma::Imagem& img, int x, int y) { return img.pixel(x, y) & 0xFFFFFF; }
+
+  // Which screen the picture shows, by two points of the content column that only one layout
+  // paints white: the cards of each screen end at different heights.
+  std::string telaMostrada() {
+    auto img = captura();
+    if (!img) return "sem captura";
+    if (cor(*img, n(10), n(400)) != corNoite) return "sem barra lateral";
+    const auto a = cor(*img, n(300), n(345)), b = cor(*img, n(300), n(400));
+    if (a == corBranco && b == corBranco) return "login";
+    if (a == corGelo && b == corBranco) return "conta";
+    if (a == corGelo && b == corGelo) return "config";
+    return "outra";
+  }
+  bool esperarTela(const std::string& t) {
+    return testes::esperarAte([&] { return telaMostrada() == t; }, 30s);
+  }
+
+  void clicar(int ux, int uy) {
+    x->rodar({"xdotool", "mousemove", "--window", janela, std::to_string(n(ux)), std::to_string(n(uy))});
+    x->rodar({"xdotool", "click", "1"});
+  }
+
+  std::string log() { return pasta / "painel.log"; }
+
+  // Whether the status line shows this text, as the panel draws it on this screen.
+  bool mostraStatus(const plataforma::Imagem& img, const std::string& texto, bool erro, int topo) {
+    if (!fontes) fontes = visualizador::criarFontes(escala());
+    const auto& f = *fontes;
+    const int w = n(496), h = n(532 - topo);
+    auto esperado = visualizador::pintarImagem(w, h, [&](visualizador::contexto& dc, int, int) {
+      visualizador::preencher(dc, 0, 0, w, h, corGelo);
+      visualizador::escrever(dc, f.pequena, texto, 0, 0, w, h, erro ? corErro : corCinza, visualizador::dtQuebra);
+    });
+    if (!esperado) return false;
+    for (int y = 0; y < h; ++y)
+      for (int xx = 0; xx < w; ++xx)
+        if ((img.pixel(n(292) + xx, n(topo) + y) & 0xFFFFFF) != (esperado->pixel(xx, y) & 0xFFFFFF)) return false;
+    return true;
+  }
+  bool esperarStatus(const std::string& texto, bool erro, int topo, std::chrono::milliseconds limite = 30s) {
+    return testes::esperarAte(
+        [&] {
+          auto img = captura();
+          return img && mostraStatus(*img, texto, erro, topo);
+        },
+        limite);
+  }
+
+  // Closes the window as its close button does (the window manager's Alt+F4) and returns the
+  // program's status.
+  int fechar() {
+    x->rodar({"xdotool", "windowactivate", "--sync", janela});
+    x->rodar({"xdotool", "key", "alt+F4"});
+    testes::esperarAte([&] { return !painel.vivo(); }, 30s);
+    return painel.vivo() ? -1 : painel.esperar();
+  }
+
+  testes::PastaTemp pasta;
+  std::optional<testes::Xvfb> x;
+  std::optional<testes::ServidorTeste> srv;
+  testes::Processo painel;
+  std::string janela;
+  std::optional<visualizador::fontes> fontes;
+};
+
+}  // namespace testes

@@ -1,0 +1,203 @@
+// The panel's account and agent actions end to end: our server, our agents, the real executable
+// with our agent installed beside it, a user at the keyboard and mouse.
+#include <regex>
+
+#include "bancada.hpp"
+#include "base/hex.hpp"
+#include "seguranca/seguranca.hpp"
+
+namespace {
+
+using namespace testes;
+
+class ContaXvfb : public BancadaPainel {
+ public:
+  // The viewer as installed: a folder of its own with the agent's executable beside it.
+  std::string instalar() {
+    const std::string programa = pasta / "programa";
+    std::filesystem::create_directories(programa);
+    std::filesystem::copy_file(BINARIO_VISUALIZADOR, programa + "/visualizador");
+    std::filesystem::copy_file(BINARIO_AGENTE, programa + "/agente");
+    // This computer's agent, once turned on, reports to our server.
+    testes::gravarArquivo(pasta / "config/TavelQuimora/agente.json", "{\"servidor\": \"" + srv->endereco() + "\"}");
+    return programa + "/visualizador";
+  }
+  ~ContaXvfb() override {
+    // The agent turned on from the panel runs detached: stop it.
+    auto t = testes::lerArquivo(pasta / "config/TavelQuimora/agente.trava");
+    if (!t.empty()) ::kill(std::stoi(t), SIGKILL);
+  }
+
+  void digitar(const std::string& t) { x->rodar({"xdotool", "type", "--delay", "15", t}); }
+  void tecla(const std::string& t) { x->rodar({"xdotool", "key", t}); }
+  std::string sessao() {
+    auto s = x->rodar({"xdotool", "search", "--onlyvisible", "--name", "^Tavel Quimora - computador 2 \\("});
+    return s.status == 0 ? s.texto.substr(0, s.texto.find('\n')) : std::string();
+  }
+  // The list row (0 or 1) that offers Connect: its button is blue (beside its caption).
+  int linhaComBotao() {
+    auto img = captura();
+    if (!img) return -1;
+    for (int i = 0; i < 2; ++i)
+      if (cor(*img, n(293) + n(494) - n(16) - n(96) + n(4), n(98) + i * n(64) + n(32)) == corAzul) return i;
+    return -1;
+  }
+  std::string tudo() { return testes::lerArquivo(log()) + srv->textoLog(); }
+};
+
+TEST_F(ContaXvfb, ContaEAcessoPeloPainel) {
+  const std::string programa = instalar();
+  abrirPainel(programa);
+  ASSERT_TRUE(esperarTela("login")) << tudo();
+
+  // Create the account.
+  digitar(email);
+  tecla("Tab");
+  digitar(senhaConta);
+  clicar(656, 269);
+  ASSERT_TRUE(esperarTela("conta")) << tudo();
+  EXPECT_TRUE(esperarStatus("Conta criada.", false, 488)) << tudo();
+
+  // Turn this computer's access on: the sidebar's dot turns green within 5 s of the command.
+  clicar(130, 225);
+  EXPECT_TRUE(testes::esperarAte(
+      [&] {
+        auto img = captura();
+        return img && cor(*img, n(30), n(276)) == corVerde;
+      },
+      30s))
+      << tudo();
+  EXPECT_TRUE(esperarStatus("Acesso ligado. Ele volta sozinho quando você entrar no computador.", false, 488));
+
+  // Add it to the account: the strip offering it goes.
+  auto img = captura();
+  ASSERT_TRUE(img);
+  EXPECT_EQ(cor(*img, n(300), n(110)), corCianoFundo) << "the strip";
+  clicar(716, 116);
+  EXPECT_TRUE(esperarStatus("Pronto: este computador está na sua lista.", false, 488)) << tudo();
+  img = captura();
+  ASSERT_TRUE(img);
+  EXPECT_EQ(cor(*img, n(300), n(110)), corBranco) << "the strip is gone";
+
+  // A second computer, on line, joins the account (as its owner would add it there).
+  AgenteTeste outro(srv->endereco(), {"-largura", "320", "-altura", "200", "-qps", "5"});
+  {
+    ::setenv("HOME", (pasta / "painel/home").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (pasta / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (pasta / "painel/dados").c_str(), 1);
+    auto login = visualizador::carregarLogin();
+    ASSERT_TRUE(login);
+    conta::Pedido p;
+    p.Acao = "vincular";
+    p.Token = login->Token;
+    p.ID = outro.id();
+    p.Nome = "computador 2";
+    auto r = conta::Pedir(srv->endereco(), "", nullptr, p);
+    ASSERT_TRUE(r) << r.error().texto;
+    // What the panel on that computer writes for its agent when it links it.
+    auto j = outro.config();
+    j["conta"] = r->Email;
+    j["segredo"] = r->Segredo;
+    j["chave_conta"] = base::hex(seguranca::ChaveConta(senhaConta, email));
+    testes::gravarArquivo(outro.caminhoConfig(), j.dump(2));
+  }
+
+  // Sign out, and in again with the keyboard: the list now holds both.
+  clicar(728, 47);
+  ASSERT_TRUE(esperarTela("login")) << tudo();
+  EXPECT_TRUE(esperarStatus("Você saiu da conta neste computador.", false, 452));
+  tecla("Tab");
+  digitar(senhaConta);
+  tecla("Return");
+  ASSERT_TRUE(esperarTela("conta")) << tudo();
+  int linha = -1;
+  ASSERT_TRUE(testes::esperarAte([&] { return (linha = linhaComBotao()) >= 0; })) << tudo();
+
+  // A double-click on its row opens a session window showing it; a click there reaches it.
+  x->rodar({"xdotool", "mousemove", "--window", janela, std::to_string(n(293) + n(100)),
+            std::to_string(n(98) + linha * n(64) + n(20))});
+  x->rodar({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
+  std::string s;
+  ASSERT_TRUE(testes::esperarAte([&] { return !(s = sessao()).empty(); }, 60s)) << tudo();
+  ASSERT_TRUE(testes::repetirAte(
+      [&] {
+        x->rodar({"xdotool", "mousemove", "--window", s, "20", "20"});
+        x->rodar({"xdotool", "click", "1"});
+      },
+      [&] {
+        for (const auto& e : outro.entradas())
+          if (e.value("tipo", "") == "mouse" && e.value("acao", 0) != 0) return true;
+        return false;
+      }))
+      << outro.textoLog() << tudo();
+  x->rodar({"xdotool", "windowactivate", "--sync", s});
+  tecla("alt+F4");
+  ASSERT_TRUE(testes::esperarAte([&] { return sessao().empty(); })) << "a janela da sessão não fechou";
+
+  // Remove it through the row's menu, after saying yes.
+  x->rodar({"xdotool", "windowactivate", "--sync", janela});
+  x->rodar({"xdotool", "mousemove", "--window", janela, std::to_string(n(293) + n(100)),
+            std::to_string(n(98) + linha * n(64) + n(20))});
+  x->rodar({"xdotool", "click", "3"});
+  std::this_thread::sleep_for(500ms);
+  tecla("Down");
+  tecla("Down");
+  tecla("Return");
+  std::this_thread::sleep_for(500ms);
+  tecla("Return");
+  EXPECT_TRUE(esperarStatus("computador 2 saiu da lista.", false, 488)) << tudo();
+  EXPECT_EQ(linhaComBotao(), -1);
+
+  // The service stops answering: the refresh says so, and the panel still works.
+  srv->parar();
+  EXPECT_TRUE(esperarStatus("o servidor não respondeu. Tente de novo em instantes.", true, 488, 40s)) << tudo();
+
+  // A new server in the settings signs out.
+  clicar(84, 511);
+  ASSERT_TRUE(esperarTela("config"));
+  tecla("ctrl+a");
+  digitar("127.0.0.1:1");
+  tecla("Return");
+  EXPECT_TRUE(esperarTela("login"));
+  EXPECT_TRUE(esperarStatus("Servidor trocado. Entre na conta de novo.", false, 452));
+  EXPECT_FALSE(std::filesystem::exists(pasta / "config/TavelQuimora/conta.json"));
+
+  EXPECT_EQ(fechar(), 0) << tudo();
+  // No secret in what the programs wrote.
+  const std::string registros = tudo() + outro.textoLog();
+  EXPECT_EQ(registros.find(senhaConta), std::string::npos);
+  EXPECT_EQ(registros.find(outro.senha()), std::string::npos);
+}
+
+// The computer password reaches a started viewer through its environment, never its command line.
+TEST_F(ContaXvfb, SenhaDoComputadorForaDaLinhaDeComando) {
+  AgenteTeste ag(srv->endereco(), {"-largura", "320", "-altura", "200", "-qps", "5"});
+  abrirPainel();
+  ASSERT_TRUE(esperarTela("login")) << tudo();
+  clicar(400, 395);
+  digitar(ag.id());
+  tecla("Tab");
+  digitar(ag.senha());
+  tecla("Return");
+  std::string s;
+  const std::string titulo = "^Tavel Quimora - " + ag.id().substr(0, 3) + " " + ag.id().substr(3, 3) + " " +
+                             ag.id().substr(6, 3) + " \\(";
+  ASSERT_TRUE(testes::esperarAte(
+      [&] {
+        auto r = x->rodar({"xdotool", "search", "--onlyvisible", "--name", titulo});
+        return r.status == 0;
+      },
+      60s))
+      << tudo();
+  int achados = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+    const std::string linha = testes::lerArquivo(e.path() / "cmdline");
+    if (linha.find(ag.id()) == std::string::npos || linha.find("-servidor") == std::string::npos) continue;
+    ++achados;
+    EXPECT_EQ(linha.find(ag.senha()), std::string::npos) << "a senha na linha de comando";
+  }
+  EXPECT_EQ(achados, 1);
+  EXPECT_EQ(tudo().find(ag.senha()), std::string::npos);
+}
+
+}  // namespace

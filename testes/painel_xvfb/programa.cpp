@@ -1,0 +1,101 @@
+// The panel's screens, typing, Tab, Enter, the wheel and the close button, at 96 and 144 DPI.
+#include "bancada.hpp"
+
+namespace {
+
+using namespace testes;
+
+class PainelXvfb : public BancadaPainel, public testing::WithParamInterface<double> {
+ public:
+  double escala() const override { return GetParam(); }
+};
+
+TEST_P(PainelXvfb, EntrarPeloTeclado) {
+  criarConta("outra");
+  abrirPainel();
+
+  // The client area at the display's scale, and the sign-in screen with the e-mail focused.
+  auto g = x->rodar({"xdotool", "getwindowgeometry", janela});
+  EXPECT_NE(g.texto.find("Geometry: " + std::to_string(n(820)) + "x" + std::to_string(n(540))), std::string::npos)
+      << g.texto;
+  ASSERT_TRUE(esperarTela("login")) << telaMostrada() << "\n" << testes::lerArquivo(log());
+  auto img = captura();
+  ASSERT_TRUE(img);
+  EXPECT_EQ(cor(*img, n(424), n(269)), corAzul) << "\"Entrar\"";
+  EXPECT_EQ(cor(*img, n(512), n(132)), corAzul) << "the focused e-mail field's frame";
+  EXPECT_EQ(cor(*img, n(512), n(200)), corLinha) << "the password field's frame";
+
+  // Typing reaches the fields; Tab goes from the e-mail to the password; Enter signs in.
+  x->rodar({"xdotool", "type", "--delay", "15", email});
+  x->rodar({"xdotool", "key", "Tab"});
+  x->rodar({"xdotool", "type", "--delay", "15", senhaConta});
+  x->rodar({"xdotool", "key", "Return"});
+  ASSERT_TRUE(esperarTela("conta")) << telaMostrada() << "\n" << testes::lerArquivo(log()) << srv->textoLog();
+
+  // "Configurações" and "Voltar" switch screens.
+  clicar(84, 511);
+  EXPECT_TRUE(esperarTela("config")) << telaMostrada();
+  clicar(656, 269);
+  EXPECT_TRUE(esperarTela("conta")) << telaMostrada();
+
+  EXPECT_EQ(fechar(), 0) << testes::lerArquivo(log());
+}
+
+TEST_P(PainelXvfb, RodaSobreABarraRolaALista) {
+  criarConta("painel");
+  // Twenty computers in the account.
+  ::setenv("HOME", (pasta / "painel/home").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (pasta / "config").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (pasta / "painel/dados").c_str(), 1);
+  auto login = visualizador::carregarLogin();
+  ASSERT_TRUE(login);
+  for (int i = 0; i < 20; ++i) {
+    conta::Pedido p;
+    p.Acao = "vincular";
+    p.Token = login->Token;
+    p.ID = std::to_string(100000100 + i);
+    p.Nome = "computador " + std::to_string(i);
+    auto r = conta::Pedir(srv->endereco(), "", nullptr, p);
+    ASSERT_TRUE(r) << r.error().texto;
+  }
+
+  abrirPainel();
+  ASSERT_TRUE(esperarTela("conta")) << telaMostrada() << "\n" << testes::lerArquivo(log());
+  // Loaded: the separator above the second row.
+  const int topoLista = n(98);
+  ASSERT_TRUE(testes::esperarAte([&] {
+    auto img = captura();
+    return img && cor(*img, n(293) + n(100), topoLista + n(64)) == corLinha;
+  }));
+
+  auto regiao = [&](const plataforma::Imagem& img) {
+    std::vector<std::uint32_t> v;
+    for (int y = n(98); y < n(334); y += 2)
+      for (int xx = n(293); xx < n(787); xx += 2) v.push_back(img.pixel(xx, y));
+    return v;
+  };
+  // The pointer over the sidebar, far from the list (no row highlighted), and the wheel there.
+  x->rodar({"xdotool", "mousemove", "--window", janela, std::to_string(n(100)), std::to_string(n(420))});
+  std::optional<plataforma::Imagem> antes;
+  ASSERT_TRUE(testes::esperarAte([&] {
+    antes = captura();
+    return antes && cor(*antes, n(293) + n(20), n(98) + 2 * n(64) + n(10)) == corBranco;
+  }));
+  for (int i = 0; i < 3; ++i) x->rodar({"xdotool", "click", "5"});
+  EXPECT_TRUE(testes::esperarAte([&] {
+    auto img = captura();
+    return img && regiao(*img) != regiao(*antes);
+  })) << "a lista não rolou";
+  for (int i = 0; i < 3; ++i) x->rodar({"xdotool", "click", "4"});
+  EXPECT_TRUE(testes::esperarAte([&] {
+    auto img = captura();
+    return img && regiao(*img) == regiao(*antes);
+  })) << "a lista não voltou ao topo";
+
+  EXPECT_EQ(fechar(), 0) << testes::lerArquivo(log());
+}
+
+INSTANTIATE_TEST_SUITE_P(Escalas, PainelXvfb, testing::Values(1.0, 1.5),
+                         [](const auto& i) { return i.param == 1.0 ? std::string("96dpi") : std::string("144dpi"); });
+
+}  // namespace
