@@ -5,7 +5,7 @@ pacotes=(
   build-essential cmake ninja-build pkg-config git python3
   libssl-dev libturbojpeg0-dev libpng-dev nlohmann-json3-dev libgtk-3-dev libicu-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang-format
-  xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core openbox
+  xvfb xauth x11-utils x11-xkb-utils xdotool imagemagick fonts-dejavu-core openbox
   iproute2 nftables iptables procps
 )
 falta=()

@@ -24,12 +24,17 @@ struct TeclaWindows {
 // Draws the held picture (4-byte pixels blue, green, red, alpha; rows top-down, no gap).
 using PintarQuadro = std::function<void(const std::uint8_t* bgra, int largura, int altura)>;
 
-// Called on the window's thread. Positions are client pixels, possibly outside the client area
-// while a button is held; largura and altura are the client size at that moment.
+// Called on the window's thread. Positions are the client area's device pixels (whatever the
+// display's scale), possibly outside it while a button is held; largura and altura are the client
+// size in device pixels at that moment.
+// While the window has the focus it has the whole keyboard, the window manager's shortcuts
+// included. As it loses the focus it reports the release of every key and button it reported
+// down and not yet up, last pressed first: their real releases will go elsewhere.
 struct EventosSessao {
   std::function<void(int x, int y, int largura, int altura)> mover;
   std::function<void(BotaoSessao, bool desce, int x, int y, int largura, int altura)> botao;
-  // One call per notch: +120 away from the user, -120 toward.
+  // 120 per notch, positive away from the user; a touchpad's fractions of a notch as smaller
+  // deltas, each once it is a whole unit.
   std::function<void(int delta)> roda;
   // Every key-down, auto-repeats included, and every key-up.
   std::function<void(TeclaWindows, bool desce)> tecla;
@@ -40,7 +45,7 @@ struct EventosSessao {
 
 class JanelaSessao {
  public:
-  // Opens the window at once (outer size largura × altura, the system's position). Fails when
+  // Opens the window at once (outer size largura × altura device pixels, the system's position). Fails when
   // there is no display to open it on.
   [[nodiscard]] static base::Resultado<std::unique_ptr<JanelaSessao>> abrir(const std::string& titulo, int largura,
                                                                             int altura, EventosSessao eventos);

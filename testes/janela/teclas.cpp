@@ -105,6 +105,14 @@ const CasoTecla casos[] = {
     // a keycode the layout does not have (xdotool borrows spare ones): by symbol
     {"símbolo em tecla emprestada", 250, GDK_KEY_minus, GDK_KEY_minus, 0xBD, false},
     {"letra em tecla emprestada", 250, GDK_KEY_q, GDK_KEY_q, 'Q', false},
+    // the Brazilian ABNT2 keyboard (setxkbmap -layout br -model abnt2): its own two keys by keycode
+    {"ABNT2: /? ao lado do Shift direito", 97, GDK_KEY_slash, GDK_KEY_slash, 0xC1, false},
+    {"ABNT2: ? com Shift", 97, GDK_KEY_slash, GDK_KEY_question, 0xC1, false},
+    {"ABNT2: . extra do teclado numérico", 129, GDK_KEY_KP_Decimal, GDK_KEY_KP_Decimal, 0xC2, false},
+    {"ABNT2: ;: onde o US tem /", 61, GDK_KEY_semicolon, GDK_KEY_semicolon, 0xBF, false},
+    {"ABNT2: , do teclado numérico", 91, GDK_KEY_KP_Delete, GDK_KEY_KP_Separator, 0x6E, false},
+    {"ABNT2: ç na posição do ;", 47, GDK_KEY_ccedilla, GDK_KEY_ccedilla, 0xBA, false},
+    {"US: tecla 97 sem símbolo", 97, 0, 0, 0xC1, false},
     {"desconhecida", 250, GDK_KEY_EuroSign, GDK_KEY_EuroSign, nenhum, false},
     {"botão de volume", 123, GDK_KEY_AudioRaiseVolume, GDK_KEY_AudioRaiseVolume, nenhum, false},
 };
@@ -119,6 +127,27 @@ TEST(Teclas, TabelaDeTraducao) {
     ASSERT_TRUE(t.has_value()) << c.nome;
     EXPECT_EQ(t->vk, c.vk) << c.nome;
     EXPECT_EQ(t->estendida, c.estendida) << c.nome;
+  }
+}
+
+// What one X event sends: one key, or for AltGr the left Ctrl Windows makes up and then the right Alt.
+TEST(Teclas, SequenciaDoEvento) {
+  struct Caso {
+    const char* nome;
+    unsigned keycode, base, simbolo;
+    std::vector<plataforma::TeclaWindows> teclas;
+  };
+  const Caso casos[] = {
+      {"AltGr do layout br", 108, GDK_KEY_ISO_Level3_Shift, GDK_KEY_ISO_Level3_Shift, {{0x11, false}, {0x12, true}}},
+      {"AltGr na tecla LVL3", 92, GDK_KEY_ISO_Level3_Shift, GDK_KEY_ISO_Level3_Shift, {{0x11, false}, {0x12, true}}},
+      {"Alt direito do layout us", 108, GDK_KEY_Alt_R, GDK_KEY_Alt_R, {{0x12, true}}},
+      {"Ctrl esquerdo", 37, GDK_KEY_Control_L, GDK_KEY_Control_L, {{0x11, false}}},
+      {"a", 38, GDK_KEY_a, GDK_KEY_a, {{'A', false}}},
+      {"desconhecida", 250, GDK_KEY_EuroSign, GDK_KEY_EuroSign, {}},
+  };
+  for (const auto& c : casos) {
+    auto s = plataforma::teclasDoEvento(c.keycode, c.base, c.simbolo);
+    EXPECT_EQ(std::vector<plataforma::TeclaWindows>(s.begin(), s.end()), c.teclas) << c.nome;
   }
 }
 
@@ -137,6 +166,9 @@ TEST(Roda, AcumulaEmNotches) {
       {"a volta descarta o resto", {0.6, -0.6, -0.6}, {0, 0, 1}},
       {"parado", {0.0}, {0}},
       {"inválido", {NAN, INFINITY}, {0, 0}},
+      // in Windows' units, as the session window counts: 120 per notch, fractions kept
+      {"touchpad em 120 avos", {0.004 * 120, 0.004 * 120, 0.004 * 120, 0.5 * 120}, {0, 0, -1, -60}},
+      {"touchpad para cima", {-0.1 * 120, -0.1 * 120}, {12, 12}},
   };
   for (const auto& c : casos) {
     plataforma::AcumuladorRoda a;

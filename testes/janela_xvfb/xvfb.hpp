@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,15 @@
 #include "plataforma/sistema.hpp"
 
 namespace testes {
+
+// Numbers of a text such as "Geometry: 1280x760" or "_NET_FRAME_EXTENTS(CARDINAL) = 1, 1, 22, 4".
+inline std::vector<int> numeros(const std::string& s) {
+  std::vector<int> v;
+  std::regex re("-?[0-9]+");
+  for (auto i = std::sregex_iterator(s.begin(), s.end(), re); i != std::sregex_iterator(); ++i)
+    v.push_back(std::stoi(i->str()));
+  return v;
+}
 
 // The programs a GUI test needs, found in PATH; empty when all are there, else the missing ones.
 inline std::string faltamProgramas(const std::vector<std::string>& nomes) {
@@ -57,6 +67,37 @@ class Xvfb {
   }
   const std::string& display() const { return display_; }
   int pid() const { return p_.pid(); }
+
+  // A top-level window's frame around its client area: left, right, top, bottom; empty when the
+  // window manager has not said.
+  std::vector<int> bordas(const std::string& janela) const {
+    std::vector<int> b;
+    esperarAte([&] {
+      b = numeros(rodar({"xprop", "-id", janela, "_NET_FRAME_EXTENTS"}).texto);
+      return b.size() == 4;
+    });
+    return b;
+  }
+
+  // A top-level window's client position and size on the screen: x, y, width, height.
+  std::vector<int> cliente(const std::string& janela) const {
+    auto g = numeros(rodar({"xdotool", "getwindowgeometry", janela}).texto);
+    // "Window N / Position: X,Y (screen: 0) / Geometry: WxH", where this xdotool's position is
+    // off by the frame's left and top extents.
+    auto b = bordas(janela);
+    if (g.size() < 6 || b.size() != 4) return {};
+    return {g[1] - b[0], g[2] - b[2], g[4], g[5]};
+  }
+
+  // Presses the close box on a window's title bar, the right-most of openbox's buttons.
+  bool clicarFechar(const std::string& janela) const {
+    auto c = cliente(janela);
+    auto b = bordas(janela);
+    if (c.size() != 4 || b.size() != 4) return false;
+    // Square buttons as high as the title bar less a few pixels of padding.
+    const int px = c[0] + c[2] + b[1] - b[2] / 2 - 1, py = c[1] - b[2] / 2;
+    return rodar({"xdotool", "mousemove", std::to_string(px), std::to_string(py), "click", "1"}).status == 0;
+  }
 
   // Runs an X tool against this server: its status and output.
   plataforma::SaidaPrograma rodar(std::vector<std::string> args) const {

@@ -28,8 +28,7 @@ inline const std::string senhaConta = "senha-boa-123";
 class BancadaPainel : public testing::Test {
  public:
   void SetUp() override {
-    if (auto f = testes::faltamProgramas({"Xvfb", "xdotool", "import", "xprop", "openbox"});
-        !f.empty())
+    if (auto f = testes::faltamProgramas({"Xvfb", "xdotool", "import", "xprop", "openbox"}); !f.empty())
       GTEST_SKIP() << "faltam " << f << ": o painel não foi visto";
     if (!std::filesystem::exists(BINARIO_SERVIDOR)) GTEST_SKIP() << "servidor não compilado";
     x.emplace(1920, 1080, true);
@@ -40,7 +39,8 @@ class BancadaPainel : public testing::Test {
                 "Xft.dpi: " + std::to_string(static_cast<int>(96 * escala()))});
     // The panel's server setting points at our server.
     std::filesystem::create_directories(pasta / "config/TavelQuimora");
-    testes::gravarArquivo(pasta / "config/TavelQuimora/visualizador.json", "{\"_servidor\": \"" + srv->endereco() + "\"}");
+    testes::gravarArquivo(pasta / "config/TavelQuimora/visualizador.json",
+                          "{\"_servidor\": \"" + srv->endereco() + "\"}");
   }
 
   virtual double escala() const { return 1; }
@@ -131,11 +131,9 @@ class BancadaPainel : public testing::Test {
         limite);
   }
 
-  // Closes the window as its close button does (the window manager's Alt+F4) and returns the
-  // program's status.
+  // Closes the window by its close box and returns the program's status.
   int fechar() {
-    x->rodar({"xdotool", "windowactivate", "--sync", janela});
-    x->rodar({"xdotool", "key", "alt+F4"});
+    if (!x->clicarFechar(janela)) return -2;
     testes::esperarAte([&] { return !painel.vivo(); }, 30s);
     return painel.vivo() ? -1 : painel.esperar();
   }

@@ -1,6 +1,7 @@
 // The panel's account and agent actions end to end: our server, our agents, the real executable
 // with our agent installed beside it, a user at the keyboard and mouse.
-#include <regex>
+#include <cstdio>
+#include <set>
 
 #include "bancada.hpp"
 #include "base/hex.hpp"
@@ -59,6 +60,7 @@ TEST_F(ContaXvfb, ContaEAcessoPeloPainel) {
   EXPECT_TRUE(esperarStatus("Conta criada.", false, 488)) << tudo();
 
   // Turn this computer's access on: the sidebar's dot turns green within 5 s of the command.
+  const auto clique = std::chrono::steady_clock::now();
   clicar(130, 225);
   EXPECT_TRUE(testes::esperarAte(
       [&] {
@@ -67,6 +69,11 @@ TEST_F(ContaXvfb, ContaEAcessoPeloPainel) {
       },
       30s))
       << tudo();
+  // A figure for the record, not a limit: the Part waits 1.5 s after the command before it looks.
+  std::printf(
+      "acesso ligado e visto em %lld ms\n",
+      static_cast<long long>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - clique).count()));
   EXPECT_TRUE(esperarStatus("Acesso ligado. Ele volta sozinho quando você entrar no computador.", false, 488));
 
   // Add it to the account: the strip offering it goes.
@@ -81,12 +88,14 @@ TEST_F(ContaXvfb, ContaEAcessoPeloPainel) {
 
   // A second computer, on line, joins the account (as its owner would add it there).
   AgenteTeste outro(srv->endereco(), {"-largura", "320", "-altura", "200", "-qps", "5"});
+  std::string token;
   {
     ::setenv("HOME", (pasta / "painel/home").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (pasta / "config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (pasta / "painel/dados").c_str(), 1);
     auto login = visualizador::carregarLogin();
     ASSERT_TRUE(login);
+    token = login->Token;
     conta::Pedido p;
     p.Acao = "vincular";
     p.Token = login->Token;
@@ -119,6 +128,17 @@ TEST_F(ContaXvfb, ContaEAcessoPeloPainel) {
   x->rodar({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
   std::string s;
   ASSERT_TRUE(testes::esperarAte([&] { return !(s = sessao()).empty(); }, 60s)) << tudo();
+  // It shows the agent's desktop: a picture of many colours, not an empty window.
+  EXPECT_TRUE(testes::esperarAte([&] {
+    const std::string arquivo = pasta / "sessao.png";
+    if (x->rodar({"import", "-window", s, "png:" + arquivo}).status != 0) return false;
+    auto img = visualizador::decodificarPNG(base::visao(testes::lerArquivo(arquivo)));
+    if (!img) return false;
+    std::set<std::uint32_t> cores;
+    for (int y = 0; y < img->altura(); y += 4)
+      for (int xx = 0; xx < img->largura(); xx += 4) cores.insert(img->pixel(xx, y));
+    return cores.size() > 20;
+  })) << "a janela da sessão não mostra a tela do agente";
   ASSERT_TRUE(testes::repetirAte(
       [&] {
         x->rodar({"xdotool", "mousemove", "--window", s, "20", "20"});
@@ -130,8 +150,8 @@ TEST_F(ContaXvfb, ContaEAcessoPeloPainel) {
         return false;
       }))
       << outro.textoLog() << tudo();
-  x->rodar({"xdotool", "windowactivate", "--sync", s});
-  tecla("alt+F4");
+  // Closed by its close box (its keys all go to the remote computer).
+  ASSERT_TRUE(x->clicarFechar(s));
   ASSERT_TRUE(testes::esperarAte([&] { return sessao().empty(); })) << "a janela da sessão não fechou";
 
   // Remove it through the row's menu, after saying yes.
@@ -167,6 +187,7 @@ TEST_F(ContaXvfb, ContaEAcessoPeloPainel) {
   const std::string registros = tudo() + outro.textoLog();
   EXPECT_EQ(registros.find(senhaConta), std::string::npos);
   EXPECT_EQ(registros.find(outro.senha()), std::string::npos);
+  EXPECT_EQ(registros.find(token), std::string::npos);
 }
 
 // The computer password reaches a started viewer through its environment, never its command line.
@@ -180,8 +201,8 @@ TEST_F(ContaXvfb, SenhaDoComputadorForaDaLinhaDeComando) {
   digitar(ag.senha());
   tecla("Return");
   std::string s;
-  const std::string titulo = "^Tavel Quimora - " + ag.id().substr(0, 3) + " " + ag.id().substr(3, 3) + " " +
-                             ag.id().substr(6, 3) + " \\(";
+  const std::string titulo =
+      "^Tavel Quimora - " + ag.id().substr(0, 3) + " " + ag.id().substr(3, 3) + " " + ag.id().substr(6, 3) + " \\(";
   ASSERT_TRUE(testes::esperarAte(
       [&] {
         auto r = x->rodar({"xdotool", "search", "--onlyvisible", "--name", titulo});

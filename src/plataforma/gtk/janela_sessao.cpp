@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "plataforma/gtk/janela_sessao_presas.hpp"
 #include "plataforma/gtk/janela_sessao_teclas.hpp"
 #include "plataforma/gtk/marca_gtk.hpp"
 
@@ -57,6 +58,13 @@ cairo_filter_t filtro(int largura, int altura, int cl, int ca) {
   return muitoMenor ? CAIRO_FILTER_GOOD : CAIRO_FILTER_BILINEAR;
 }
 
+// The window system's scale factor: sizes and positions of GTK are in units of that many device
+// pixels, the remote screen's picture and the pointer's precision are in device pixels.
+int fator(GtkWidget* w) { return std::max(1, gtk_widget_get_scale_factor(w)); }
+
+// A size in device pixels as the nearest whole size in GTK's units.
+int emUnidades(int dispositivo, int f) { return std::max(1, (dispositivo + f / 2) / f); }
+
 int pixel(double v) {
   constexpr double limite = 1 << 20;  // far outside any client area; keeps the conversion defined
   if (!std::isfinite(v)) return 0;
@@ -69,6 +77,7 @@ class JanelaGtk final : public JanelaSessao {
       : eventos_(std::move(eventos)), largura_(largura), altura_(altura), vivos_(std::make_shared<Vivos>()) {}
 
   ~JanelaGtk() override {
+    soltarTeclado();
     if (vivos_->janela) gtk_widget_destroy(vivos_->janela);
     vivos_->janela = vivos_->area = nullptr;
     if (laco_) g_main_loop_unref(laco_);
@@ -82,7 +91,9 @@ class JanelaGtk final : public JanelaSessao {
     laco_ = g_main_loop_new(nullptr, FALSE);
 
     gtk_window_set_title(GTK_WINDOW(janela), titulo.c_str());
-    gtk_window_set_default_size(GTK_WINDOW(janela), largura_, altura_);
+    // The size asked for is in device pixels, as the remote side's screens are, whatever the scale.
+    const int f = fator(janela);
+    gtk_window_set_default_size(GTK_WINDOW(janela), emUnidades(largura_, f), emUnidades(altura_, f));
     gtk_window_set_resizable(GTK_WINDOW(janela), TRUE);
     // The picture covers the whole area; before the first one nothing is painted, not even the
     // theme's background.
@@ -95,6 +106,9 @@ class JanelaGtk final : public JanelaSessao {
     g_signal_connect(janela, "map-event", G_CALLBACK(aoMapear), this);
     g_signal_connect(janela, "key-press-event", G_CALLBACK(aoTeclar), this);
     g_signal_connect(janela, "key-release-event", G_CALLBACK(aoTeclar), this);
+    g_signal_connect(janela, "focus-in-event", G_CALLBACK(aoGanharFoco), this);
+    g_signal_connect(janela, "focus-out-event", G_CALLBACK(aoPerderFoco), this);
+    g_signal_connect(janela, "grab-broken-event", G_CALLBACK(aoPerderAgarre), this);
     g_signal_connect(area, "realize", G_CALLBACK(aoRealizar), this);
     g_signal_connect(area, "draw", G_CALLBACK(aoDesenhar), this);
     g_signal_connect(area, "motion-notify-event", G_CALLBACK(aoMover), this);
@@ -152,6 +166,7 @@ class JanelaGtk final : public JanelaSessao {
 
   static void aoDestruir(GtkWidget*, gpointer dados) {
     auto* eu = static_cast<JanelaGtk*>(dados);
+    eu->soltarTeclado();
     eu->vivos_->janela = eu->vivos_->area = nullptr;
     g_main_loop_quit(eu->laco_);
   }
@@ -161,14 +176,33 @@ class JanelaGtk final : public JanelaSessao {
     auto* eu = static_cast<JanelaGtk*>(dados);
     if (eu->ajustado_) return FALSE;
     eu->ajustado_ = true;
-    GdkRectangle fora{};
-    gdk_window_get_frame_extents(gtk_widget_get_window(w), &fora);
-    int dentroL = 0, dentroA = 0;
-    gtk_window_get_size(GTK_WINDOW(w), &dentroL, &dentroA);
-    const int bordaL = fora.width - dentroL, bordaA = fora.height - dentroA;
+    // The frame is measured in device pixels, then the client area is set in GTK's units: a whole
+    // number of them, so under a scale the outer size may miss by less than one unit.
+    const int f = fator(w);
+    auto [bordaL, bordaA] = moldura(gtk_widget_get_window(w), f);
     if ((bordaL > 0 || bordaA > 0) && eu->largura_ > bordaL && eu->altura_ > bordaA)
-      gtk_window_resize(GTK_WINDOW(w), eu->largura_ - bordaL, eu->altura_ - bordaA);
+      gtk_window_resize(GTK_WINDOW(w), emUnidades(eu->largura_ - bordaL, f), emUnidades(eu->altura_ - bordaA, f));
     return FALSE;
+  }
+
+  // Width and height the window manager's frame adds, in device pixels: what it says it adds where
+  // it says so (GTK's own figure is rounded to its units), else GTK's figure.
+  static std::pair<int, int> moldura(GdkWindow* janela, int f) {
+    GdkAtom tipo = nullptr;
+    gint formato = 0, tamanho = 0;
+    guchar* dados = nullptr;
+    if (gdk_property_get(janela, gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"),
+                         gdk_atom_intern_static_string("CARDINAL"), 0, 16, FALSE, &tipo, &formato, &tamanho, &dados)) {
+      std::unique_ptr<guchar, decltype(&g_free)> dono(dados, g_free);
+      // 32-bit items come as longs, as Xlib gives them.
+      if (formato == 32 && tamanho >= static_cast<gint>(4 * sizeof(long))) {
+        const auto* b = reinterpret_cast<const long*>(dados);
+        return {static_cast<int>(b[0] + b[1]), static_cast<int>(b[2] + b[3])};
+      }
+    }
+    GdkRectangle fora{};
+    gdk_window_get_frame_extents(janela, &fora);
+    return {(fora.width - gdk_window_get_width(janela)) * f, (fora.height - gdk_window_get_height(janela)) * f};
   }
 
   static void aoRealizar(GtkWidget* area, gpointer) {
@@ -179,7 +213,9 @@ class JanelaGtk final : public JanelaSessao {
 
   static gboolean aoDesenhar(GtkWidget* area, cairo_t* cr, gpointer dados) {
     auto* eu = static_cast<JanelaGtk*>(dados);
-    const int cl = gtk_widget_get_allocated_width(area), ca = gtk_widget_get_allocated_height(area);
+    // Painted in device pixels: the picture is stretched once, to the pixels the screen shows.
+    const int f = fator(area);
+    const int cl = gtk_widget_get_allocated_width(area) * f, ca = gtk_widget_get_allocated_height(area) * f;
     if (cl <= 0 || ca <= 0 || !eu->eventos_.comQuadro) return TRUE;
     eu->eventos_.comQuadro([&](const std::uint8_t* bgra, int largura, int altura) {
       // Blue, green, red, alpha in memory is Cairo's native 32-bit pixel on little-endian
@@ -188,6 +224,7 @@ class JanelaGtk final : public JanelaSessao {
           const_cast<std::uint8_t*>(bgra), CAIRO_FORMAT_RGB24, largura, altura, largura * 4));
       if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return;
       cairo_save(cr);
+      cairo_scale(cr, 1.0 / f, 1.0 / f);
       cairo_scale(cr, static_cast<double>(cl) / largura, static_cast<double>(ca) / altura);
       cairo_set_source_surface(cr, s.get(), 0, 0);
       cairo_pattern_t* padrao = cairo_get_source(cr);
@@ -202,11 +239,22 @@ class JanelaGtk final : public JanelaSessao {
     return TRUE;
   }
 
+  // Where the pointer is, in the area's device pixels: GTK's units would keep only every
+  // scale-th position.
+  struct Ponto {
+    int x = 0, y = 0, largura = 0, altura = 0;
+  };
+  static Ponto ponto(GtkWidget* area, double x, double y) {
+    const int f = fator(area);
+    return {pixel(x * f), pixel(y * f), gtk_widget_get_allocated_width(area) * f,
+            gtk_widget_get_allocated_height(area) * f};
+  }
+
   static gboolean aoMover(GtkWidget* area, GdkEventMotion* ev, gpointer dados) {
     auto* eu = static_cast<JanelaGtk*>(dados);
-    if (eu->eventos_.mover)
-      eu->eventos_.mover(pixel(ev->x), pixel(ev->y), gtk_widget_get_allocated_width(area),
-                         gtk_widget_get_allocated_height(area));
+    eu->ultimo_ = ponto(area, ev->x, ev->y);
+    const Ponto& p = eu->ultimo_;
+    if (eu->eventos_.mover) eu->eventos_.mover(p.x, p.y, p.largura, p.altura);
     return TRUE;
   }
 
@@ -217,31 +265,35 @@ class JanelaGtk final : public JanelaSessao {
     // The extra events GTK adds for double and triple clicks are not buttons of their own.
     if (ev->type != GDK_BUTTON_PRESS && ev->type != GDK_BUTTON_RELEASE) return TRUE;
     BotaoSessao b{};
-    if (!botaoDe(ev->button, b) || !eu->eventos_.botao) return TRUE;
-    eu->eventos_.botao(b, ev->type == GDK_BUTTON_PRESS, pixel(ev->x), pixel(ev->y),
-                       gtk_widget_get_allocated_width(area), gtk_widget_get_allocated_height(area));
+    if (!botaoDe(ev->button, b)) return TRUE;
+    eu->ultimo_ = ponto(area, ev->x, ev->y);
+    const bool desce = ev->type == GDK_BUTTON_PRESS;
+    if (!eu->presas_.botao(b, desce)) return TRUE;
+    const Ponto& p = eu->ultimo_;
+    if (eu->eventos_.botao) eu->eventos_.botao(b, desce, p.x, p.y, p.largura, p.altura);
     return TRUE;
   }
 
   static gboolean aoRolar(GtkWidget*, GdkEventScroll* ev, gpointer dados) {
     auto* eu = static_cast<JanelaGtk*>(dados);
-    int notches = 0;
+    constexpr int porNotch = 120;
+    int delta = 0;
     switch (ev->direction) {
       case GDK_SCROLL_UP:
-        notches = 1;
+        delta = porNotch;
         break;
       case GDK_SCROLL_DOWN:
-        notches = -1;
+        delta = -porNotch;
         break;
       case GDK_SCROLL_SMOOTH:
-        notches = eu->roda_.adicionar(ev->delta_y);
+        // A touchpad's share of a notch, as a fine wheel gives it on Windows: in 120ths, each
+        // sent once it is whole, the rest kept for the next event.
+        delta = eu->roda_.adicionar(ev->delta_y * porNotch);
         break;
       default:
         break;  // horizontal: no such message on the remote side
     }
-    if (!eu->eventos_.roda) return TRUE;
-    constexpr int porNotch = 120;
-    for (int i = 0; i < std::abs(notches); ++i) eu->eventos_.roda(notches > 0 ? porNotch : -porNotch);
+    if (delta != 0 && eu->eventos_.roda) eu->eventos_.roda(delta);
     return TRUE;
   }
 
@@ -254,9 +306,76 @@ class JanelaGtk final : public JanelaSessao {
                                              ev->hardware_keycode, static_cast<GdkModifierType>(0), ev->group, &base,
                                              nullptr, nullptr, nullptr))
       base = 0;
-    auto t = traduzirTecla(ev->hardware_keycode, base, ev->keyval);
-    if (t && eu->eventos_.tecla) eu->eventos_.tecla(*t, ev->type == GDK_KEY_PRESS);
+    const bool desce = ev->type == GDK_KEY_PRESS;
+    const auto teclas = teclasDoEvento(ev->hardware_keycode, base, ev->keyval);
+    eu->presas_.tecla(ev->hardware_keycode, teclas, desce);
+    if (eu->eventos_.tecla)
+      for (const auto& t : teclas) eu->eventos_.tecla(t, desce);
     return TRUE;
+  }
+
+  // The keyboard is taken while the window has the focus, so that the window manager's own
+  // shortcuts (Alt+F4, Alt+Tab, the Windows key's) reach the remote computer instead of acting
+  // here. The pointer stays free: the close box and the other windows are a click away.
+  static gboolean aoGanharFoco(GtkWidget* w, GdkEventFocus*, gpointer dados) {
+    auto* eu = static_cast<JanelaGtk*>(dados);
+    if (eu->agarrado_ || !gtk_widget_get_realized(w)) return FALSE;
+    GdkSeat* assento = gdk_display_get_default_seat(gtk_widget_get_display(w));
+    eu->agarrado_ = gdk_seat_grab(assento, gtk_widget_get_window(w), GDK_SEAT_CAPABILITY_KEYBOARD, FALSE, nullptr,
+                                  nullptr, nullptr, nullptr) == GDK_GRAB_SUCCESS;
+    if (eu->agarrado_ && eu->vigia_ == 0) eu->vigia_ = g_timeout_add(intervaloVigia, vigiarFoco, eu);
+    return FALSE;
+  }
+
+  // While the keyboard is ours, X tells of the focus going to another window only as a change
+  // "while grabbed", which GDK keeps to itself: no focus-out comes. The window manager's record
+  // of the active window says it instead.
+  static constexpr guint intervaloVigia = 100;  // ms
+  static gboolean vigiarFoco(gpointer dados) {
+    auto* eu = static_cast<JanelaGtk*>(dados);
+    if (!eu->vivos_->janela) return G_SOURCE_CONTINUE;
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    GdkWindow* ativa = gdk_screen_get_active_window(gtk_widget_get_screen(eu->vivos_->janela));
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    const bool outra = ativa && ativa != gtk_widget_get_window(eu->vivos_->janela);
+    if (ativa) g_object_unref(ativa);
+    if (!outra) return G_SOURCE_CONTINUE;
+    eu->vigia_ = 0;  // soltarTeclado must not remove the source being run
+    eu->soltarTeclado();
+    eu->soltarPresas();
+    return G_SOURCE_REMOVE;
+  }
+
+  static gboolean aoPerderFoco(GtkWidget*, GdkEventFocus*, gpointer dados) {
+    auto* eu = static_cast<JanelaGtk*>(dados);
+    eu->soltarTeclado();
+    eu->soltarPresas();
+    return FALSE;
+  }
+
+  // Another program took the keyboard: ours is gone, and so is the focus in effect.
+  static gboolean aoPerderAgarre(GtkWidget*, GdkEventGrabBroken* ev, gpointer dados) {
+    auto* eu = static_cast<JanelaGtk*>(dados);
+    if (!ev->implicit && eu->agarrado_) {
+      eu->agarrado_ = false;
+      eu->soltarPresas();
+    }
+    return FALSE;
+  }
+
+  void soltarTeclado() {
+    if (vigia_ != 0) g_source_remove(std::exchange(vigia_, 0));
+    if (!agarrado_) return;
+    agarrado_ = false;
+    if (vivos_->janela) gdk_seat_ungrab(gdk_display_get_default_seat(gtk_widget_get_display(vivos_->janela)));
+  }
+
+  void soltarPresas() {
+    for (const auto& s : presas_.soltarTodas()) {
+      if (s.ehTecla && eventos_.tecla) eventos_.tecla(s.tecla, false);
+      if (!s.ehTecla && eventos_.botao)
+        eventos_.botao(s.botao, false, ultimo_.x, ultimo_.y, ultimo_.largura, ultimo_.altura);
+    }
   }
 
   EventosSessao eventos_;
@@ -265,6 +384,10 @@ class JanelaGtk final : public JanelaSessao {
   std::shared_ptr<Vivos> vivos_;
   GMainLoop* laco_ = nullptr;
   AcumuladorRoda roda_;
+  Pressionadas presas_;
+  Ponto ultimo_;  // the pointer's last position seen, for releases made up when the focus goes
+  bool agarrado_ = false;
+  guint vigia_ = 0;  // the focus watch while the keyboard is ours
   bool ajustado_ = false;
 };
 

@@ -10,10 +10,12 @@
 namespace plataforma {
 namespace {
 
-// How a row is found. Posicao: by hardware keycode before any symbol, for keys whose virtual
-// key is fixed by where they sit (punctuation). Simbolo: by the unmodified keysym, the keycode
-// serving only when the layout puts a symbol there that no row knows.
-enum class Por : std::uint8_t { Posicao, Simbolo };
+// How a row is found. Tecla: by hardware keycode before anything else, for keys only some
+// keyboards have, whose symbols other keys already carry (the row's symbol documents the layout
+// it was checked against). Posicao: by hardware keycode before any symbol but the letters', for
+// keys whose virtual key is fixed by where they sit (punctuation). Simbolo: by the unmodified
+// keysym, the keycode serving only when the layout puts a symbol there that no row knows.
+enum class Por : std::uint8_t { Tecla, Posicao, Simbolo };
 
 struct Linha {
   Por por;
@@ -21,6 +23,7 @@ struct Linha {
   unsigned simbolo;  // 0: matched by keycode only
   std::uint16_t vk;
   bool estendida;
+  bool ctrlAntes = false;  // Windows makes up a left Ctrl before the key (AltGr)
 };
 
 // Windows virtual keys used below.
@@ -71,6 +74,8 @@ enum : std::uint16_t {
   vkOem5 = 0xDC,
   vkOem6 = 0xDD,
   vkOem7 = 0xDE,
+  vkAbntC1 = 0xC1,
+  vkAbntC2 = 0xC2,
   vkOem102 = 0xE2,
 };
 
@@ -79,6 +84,11 @@ constexpr bool N = false;
 
 // The one translation table. Keycodes are evdev's plus 8.
 constexpr Linha tabela[] = {
+    // the two extra keys of the Brazilian ABNT2 keyboard: "/?" beside the right Shift, and "."
+    // beside the keypad's "+", which US-based layouts would take for ";:" and the decimal key
+    {Por::Tecla, 97, GDK_KEY_slash, vkAbntC1, N},
+    {Por::Tecla, 129, GDK_KEY_KP_Decimal, vkAbntC2, N},
+
     // punctuation of a US keyboard, by position
     {Por::Posicao, 20, GDK_KEY_minus, vkOemMenos, N},
     {Por::Posicao, 21, GDK_KEY_equal, vkOemMais, N},
@@ -148,7 +158,8 @@ constexpr Linha tabela[] = {
     {Por::Simbolo, 0, GDK_KEY_Meta_L, vkAlt, N},
     {Por::Simbolo, 108, GDK_KEY_Alt_R, vkAlt, E},
     {Por::Simbolo, 0, GDK_KEY_Meta_R, vkAlt, E},
-    {Por::Simbolo, 0, GDK_KEY_ISO_Level3_Shift, vkAlt, E},  // AltGr sits where the right Alt is
+    // AltGr sits where the right Alt is; Windows sends it as a left Ctrl, then the right Alt
+    {Por::Simbolo, 108, GDK_KEY_ISO_Level3_Shift, vkAlt, E, true},
     {Por::Simbolo, 133, GDK_KEY_Super_L, vkWinEsq, E},
     {Por::Simbolo, 134, GDK_KEY_Super_R, vkWinDir, E},
     {Por::Simbolo, 135, GDK_KEY_Menu, vkMenu, E},
@@ -246,26 +257,50 @@ std::optional<TeclaWindows> letraOuDigito(unsigned s) {
   return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<TeclaWindows> traduzirTecla(unsigned keycode, unsigned simboloBase, unsigned simbolo) {
-  for (const auto& l : teclado)
-    if (l.simbolo == simbolo) return TeclaWindows{l.vk, l.estendida};
-  if (auto t = letraOuDigito(simboloBase)) return t;
+const Linha* acharLinha(unsigned keycode, unsigned simboloBase, unsigned simbolo, std::optional<TeclaWindows>& avulsa) {
   if (keycode != 0)
     for (const auto& l : tabela)
-      if (l.por == Por::Posicao && l.keycode == keycode) return TeclaWindows{l.vk, l.estendida};
+      if (l.por == Por::Tecla && l.keycode == keycode) return &l;
+  for (const auto& l : teclado)
+    if (l.simbolo == simbolo) {
+      avulsa = TeclaWindows{l.vk, l.estendida};
+      return nullptr;
+    }
+  if ((avulsa = letraOuDigito(simboloBase))) return nullptr;
+  if (keycode != 0)
+    for (const auto& l : tabela)
+      if (l.por == Por::Posicao && l.keycode == keycode) return &l;
   if (simboloBase != 0)
     for (const auto& l : tabela)
-      if (l.simbolo == simboloBase) return TeclaWindows{l.vk, l.estendida};
+      if (l.simbolo == simboloBase) return &l;
   // A modifier's own symbol may differ from its unmodified one (Shift+Alt gives Meta).
   if (simbolo != simboloBase && simbolo != 0)
     for (const auto& l : tabela)
-      if (l.simbolo == simbolo && l.por == Por::Simbolo && l.keycode == 0) return TeclaWindows{l.vk, l.estendida};
+      if (l.simbolo == simbolo && l.por == Por::Simbolo && l.keycode == 0) return &l;
   if (keycode != 0)
     for (const auto& l : tabela)
-      if (l.keycode == keycode) return TeclaWindows{l.vk, l.estendida};
-  return std::nullopt;
+      if (l.keycode == keycode) return &l;
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<TeclaWindows> traduzirTecla(unsigned keycode, unsigned simboloBase, unsigned simbolo) {
+  std::optional<TeclaWindows> avulsa;
+  if (const Linha* l = acharLinha(keycode, simboloBase, simbolo, avulsa)) return TeclaWindows{l->vk, l->estendida};
+  return avulsa;
+}
+
+TeclasDoEvento teclasDoEvento(unsigned keycode, unsigned simboloBase, unsigned simbolo) {
+  TeclasDoEvento r;
+  std::optional<TeclaWindows> avulsa;
+  const Linha* l = acharLinha(keycode, simboloBase, simbolo, avulsa);
+  if (l && l->ctrlAntes) r.teclas[r.n++] = TeclaWindows{vkControl, N};
+  if (l)
+    r.teclas[r.n++] = TeclaWindows{l->vk, l->estendida};
+  else if (avulsa)
+    r.teclas[r.n++] = *avulsa;
+  return r;
 }
 
 int AcumuladorRoda::adicionar(double dy) {

@@ -1,6 +1,8 @@
 #pragma once
 // What the session window makes of X key and scroll events, apart from GTK so that tests need
 // no display.
+#include <array>
+#include <cstddef>
 #include <optional>
 
 #include "plataforma/janela_sessao.hpp"
@@ -15,9 +17,21 @@ namespace plataforma {
 // keys Windows has no virtual key for.
 std::optional<TeclaWindows> traduzirTecla(unsigned keycode, unsigned simboloBase, unsigned simbolo);
 
-// Smooth-scroll deltas (GDK's: 1.0 per notch, positive toward the user) summed into whole
-// notches, positive away from the user as Windows counts them. A turn the other way drops
-// what was left of the previous direction.
+// What one X key event sends, in order, on the press and on the release alike: the key of
+// traduzirTecla, which for AltGr Windows precedes with a left Ctrl of its own making. Empty
+// where traduzirTecla gives nothing.
+struct TeclasDoEvento {
+  std::array<TeclaWindows, 2> teclas{};
+  std::size_t n = 0;
+  const TeclaWindows* begin() const { return teclas.data(); }
+  const TeclaWindows* end() const { return teclas.data() + n; }
+};
+TeclasDoEvento teclasDoEvento(unsigned keycode, unsigned simboloBase, unsigned simbolo);
+
+// Smooth-scroll deltas (GDK's direction: positive toward the user, in whatever unit the caller
+// scales them to, such as Windows' 120 per notch) summed into whole units, positive away from
+// the user as Windows counts them. What is short of a whole unit waits for the next delta; a turn
+// the other way drops it.
 class AcumuladorRoda {
  public:
   int adicionar(double dy);

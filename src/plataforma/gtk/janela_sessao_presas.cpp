@@ -1,0 +1,32 @@
+#include "plataforma/gtk/janela_sessao_presas.hpp"
+
+#include <algorithm>
+
+namespace plataforma {
+
+void Pressionadas::tecla(unsigned keycode, const TeclasDoEvento& teclas, bool desce) {
+  auto desta = [keycode](const Item& i) { return i.keycode == keycode && i.solta.ehTecla; };
+  if (!desce) {
+    std::erase_if(itens_, desta);
+    return;
+  }
+  if (keycode == 0 || std::ranges::any_of(itens_, desta)) return;
+  for (const auto& t : teclas) itens_.push_back({keycode, {true, t, {}}});
+}
+
+bool Pressionadas::botao(BotaoSessao b, bool desce) {
+  auto deste = [b](const Item& i) { return !i.solta.ehTecla && i.solta.botao == b; };
+  if (!desce) return std::erase_if(itens_, deste) > 0;
+  if (!std::ranges::any_of(itens_, deste)) itens_.push_back({0, {false, {}, b}});
+  return true;
+}
+
+std::vector<Pressionadas::Solta> Pressionadas::soltarTodas() {
+  std::vector<Solta> r;
+  for (auto i = itens_.rbegin(); i != itens_.rend(); ++i)
+    if (std::ranges::find(r, i->solta) == r.end()) r.push_back(i->solta);
+  itens_.clear();
+  return r;
+}
+
+}  // namespace plataforma

@@ -1,0 +1,38 @@
+#pragma once
+// The keys and buttons the session window has sent down and not yet up. Once the focus has gone,
+// their releases reach other windows, never ours: the window releases them itself as it loses the
+// focus, or the remote computer would keep them held.
+#include <vector>
+
+#include "plataforma/gtk/janela_sessao_teclas.hpp"
+#include "plataforma/janela_sessao.hpp"
+
+namespace plataforma {
+
+class Pressionadas {
+ public:
+  // A key event as sent: keycode is the X key, teclas what it sent. A repeat adds nothing.
+  void tecla(unsigned keycode, const TeclasDoEvento& teclas, bool desce);
+  // False for the release of a button that is not held: the window released it already, when
+  // the focus went, and the press's implicit grab still brings the real one.
+  bool botao(BotaoSessao b, bool desce);
+
+  struct Solta {
+    bool ehTecla = false;
+    TeclaWindows tecla;
+    BotaoSessao botao = BotaoSessao::Esquerdo;
+    bool operator==(const Solta&) const = default;
+  };
+  // Everything held, last pressed first, each Windows key once (both Shift keys are one key to
+  // Windows); forgets them.
+  std::vector<Solta> soltarTodas();
+
+ private:
+  struct Item {
+    unsigned keycode = 0;  // 0: a button
+    Solta solta;
+  };
+  std::vector<Item> itens_;  // in the order pressed
+};
+
+}  // namespace plataforma
