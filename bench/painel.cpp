@@ -18,8 +18,8 @@
 namespace {
 
 using namespace visualizador;
-using testes::TelaEmMemoria;
 using plataforma::Controle;
+using testes::TelaEmMemoria;
 
 // A signed-in panel whose agent runs unlinked (so the account screen has its strip), with 20
 // computers, some on line, one of them this computer.

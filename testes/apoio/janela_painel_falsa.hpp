@@ -33,7 +33,9 @@ class JanelaFalsa : public plataforma::JanelaPainel {
     controles.push_back({tipo, texto});
     return static_cast<plataforma::Controle>(controles.size());
   }
-  void colocar(plataforma::Controle c, int x, int y, int w, int h) override { at(c).x = x, at(c).y = y, at(c).w = w, at(c).h = h; }
+  void colocar(plataforma::Controle c, int x, int y, int w, int h) override {
+    at(c).x = x, at(c).y = y, at(c).w = w, at(c).h = h;
+  }
   void mostrar(plataforma::Controle c, bool v) override { at(c).visivel = v; }
   bool visivel(plataforma::Controle c) const override { return controles.at(c - 1).visivel; }
   std::string texto(plataforma::Controle c) const override { return controles.at(c - 1).texto; }

@@ -16,7 +16,8 @@ class Acoes : public testes::PainelTeste {
     conta::Resposta r;
     r.Token = "tok-novo";
     r.Email = "ana@exemplo.com";
-    for (int i = 0; i < n; ++i) r.Dispositivos.push_back({std::to_string(200000000 + i), "pc" + std::to_string(i), true, 0});
+    for (int i = 0; i < n; ++i)
+      r.Dispositivos.push_back({std::to_string(200000000 + i), "pc" + std::to_string(i), true, 0});
     return r;
   }
   // Signed in for real: a saved login in the test's home.
@@ -40,7 +41,8 @@ TEST_F(Acoes, EntrarValidaAntesDePedir) {
       {"sem e-mail", "", "abc", false, "Preencha o e-mail e a senha.", "", ""},
       {"só espaços", "   ", "abc", false, "Preencha o e-mail e a senha.", "", ""},
       {"sem senha, criando", "a@b.c", "", true, "Preencha o e-mail e a senha.", "", ""},
-      {"7 para criar", "a@b.c", "1234567", true, "Para criar a conta, use uma senha de pelo menos 8 caracteres.", "", ""},
+      {"7 para criar", "a@b.c", "1234567", true, "Para criar a conta, use uma senha de pelo menos 8 caracteres.", "",
+       ""},
       {"8 de dois bytes", "a@b.c", "çççççççç", true, "Criando a conta…", "criar", "a@b.c"},
       {"3 para entrar", "a@b.c", "abc", false, "Entrando…", "entrar", "a@b.c"},
       {"normalizado", "  Ana@Exemplo.COM ", "abc", false, "Entrando…", "entrar", "ana@exemplo.com"},
@@ -98,7 +100,8 @@ TEST(TraduzirErro, Linhas) {
   };
   for (const Caso& c : {
            Caso{"lookup x: no such host", "não encontrei o servidor. Confira a internet."},
-           {"dial tcp 1.2.3.4:7070: connect: connection refused", "o servidor não respondeu. Tente de novo em instantes."},
+           {"dial tcp 1.2.3.4:7070: connect: connection refused",
+            "o servidor não respondeu. Tente de novo em instantes."},
            {"o servidor recusou", "o servidor não respondeu. Tente de novo em instantes."},
            {"read: i/o timeout", "o servidor demorou para responder. Confira a internet."},
            {"senha incorreta", "senha incorreta"},
@@ -132,10 +135,14 @@ TEST_F(Acoes, ConectarPorID) {
   };
   const std::string srv = servidorAtual();
   const Caso casos[] = {
-      {"123 456 789", "pw",
+      {"123 456 789",
+       "pw",
        {"/opt/tq/visualizador", "-servidor", srv, "-id", "123456789", "-nome", "123 456 789"},
        "Conectando em 123 456 789…"},
-      {" 12345", "pw", {"/opt/tq/visualizador", "-servidor", srv, "-id", "12345", "-nome", "12345"}, "Conectando em 12345…"},
+      {" 12345",
+       "pw",
+       {"/opt/tq/visualizador", "-servidor", srv, "-id", "12345", "-nome", "12345"},
+       "Conectando em 12345…"},
       {"123", "", {}, "Digite o ID e a senha do computador que você quer acessar."},
       {"   ", "pw", {}, "Digite o ID e a senha do computador que você quer acessar."},
   };
@@ -159,8 +166,10 @@ TEST_F(Acoes, ConectarPorID) {
 
 TEST_F(Acoes, ConectarSemExecutavel) {
   auto& p = iniciar();
-  p.dep.iniciarPrograma = [](const std::vector<std::string>&, const std::vector<std::string>&)
-      -> base::Resultado<plataforma::Programa> { return base::falha("exec: no such file"); };
+  p.dep.iniciarPrograma = [](const std::vector<std::string>&,
+                             const std::vector<std::string>&) -> base::Resultado<plataforma::Programa> {
+    return base::falha("exec: no such file");
+  };
   p.conectar({"5", "pc", true, 0});
   EXPECT_EQ(p.status, "Não abri a conexão: exec: no such file");
   EXPECT_TRUE(p.statusErro);

@@ -107,9 +107,8 @@ TEST_F(AgenteLocal, VincularQueFalhaNaoTocaNoArquivo) {
   EXPECT_FALSE(r);
   EXPECT_EQ(teste::lerTudo(arquivo()), antes);
   std::filesystem::remove(arquivo());
-  r = vincularEste("srv:7070", "tok", {}, "1", [](const std::string&, const conta::Pedido&, bool) -> Resp {
-    return conta::Resposta{};
-  });
+  r = vincularEste("srv:7070", "tok", {}, "1",
+                   [](const std::string&, const conta::Pedido&, bool) -> Resp { return conta::Resposta{}; });
   EXPECT_FALSE(r) << "linked on the server, but the file is missing: said";
   EXPECT_FALSE(std::filesystem::exists(arquivo())) << "the panel never creates it";
 }

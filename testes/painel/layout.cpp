@@ -88,9 +88,9 @@ TEST_F(Layout, LigarOAcessoPeloEstadoDoAgente) {
 TEST_F(Layout, OrdemDoTab) {
   agente = {false, "", "", "", false, "/x/agente"};
   auto& p = iniciar();
-  EXPECT_EQ(janela->ordemTab(), (std::vector<plataforma::Controle>{p.email, p.senha, botao(idEntrar), botao(idCriar),
-                                                                    p.campoID, p.campoSenhaPC, botao(idConectarID),
-                                                                    botao(idLigar)}));
+  EXPECT_EQ(janela->ordemTab(),
+            (std::vector<plataforma::Controle>{p.email, p.senha, botao(idEntrar), botao(idCriar), p.campoID,
+                                               p.campoSenhaPC, botao(idConectarID), botao(idLigar)}));
   p.irPara(telaConfig);
   EXPECT_EQ(janela->ordemTab(),
             (std::vector<plataforma::Controle>{p.servidorCfg, botao(idSalvarCfg), botao(idVoltarCfg), botao(idLigar)}));

@@ -29,8 +29,15 @@ TEST_F(Lista, LinhaEmEBotao) {
   struct Caso {
     int rolagem, y, linha;
   };
-  for (const Caso& c : {Caso{0, -1, -1}, {0, 0, 0}, {0, 63, 0}, {0, 64, 1}, {0, 319, 4}, {0, 320, -1},
-                        {84, 0, 1}, {84, 235, 4}, {84, 236, -1}}) {
+  for (const Caso& c : {Caso{0, -1, -1},
+                        {0, 0, 0},
+                        {0, 63, 0},
+                        {0, 64, 1},
+                        {0, 319, 4},
+                        {0, 320, -1},
+                        {84, 0, 1},
+                        {84, 235, 4},
+                        {84, 236, -1}}) {
     p.rolagem = c.rolagem;
     EXPECT_EQ(p.linhaEm(c.y), c.linha) << c.rolagem << " " << c.y;
   }
@@ -50,8 +57,8 @@ TEST_F(Lista, Roda) {
   struct Caso {
     int delta, rolagem;
   };
-  for (const Caso& c : {Caso{-240, 128}, {-120, 192}, {240, 64}, {240, 0}, {120, 0}, {-1200, 404}, {-120, 404},
-                        {60, 372}, {-1, 372}}) {
+  for (const Caso& c :
+       {Caso{-240, 128}, {-120, 192}, {240, 64}, {240, 0}, {120, 0}, {-1200, 404}, {-120, 404}, {60, 372}, {-1, 372}}) {
     p.roda(c.delta);
     EXPECT_EQ(p.rolagem, c.rolagem) << c.delta;
   }
@@ -138,16 +145,22 @@ TEST(VistoHa, Idades) {
     std::int64_t idade;
     const char* texto;
   };
-  for (const Caso& c : {Caso{59, " agora há pouco"}, {60, " há 1 min"}, {3599, " há 59 min"}, {3600, " há 1 h"},
-                        {47 * 3600 + 59 * 60, " há 47 h"}, {48 * 3600, " há 2 dias"}, {71 * 3600, " há 2 dias"},
-                        {72 * 3600, " há 3 dias"}, {-500, " agora há pouco"}})
+  for (const Caso& c : {Caso{59, " agora há pouco"},
+                        {60, " há 1 min"},
+                        {3599, " há 59 min"},
+                        {3600, " há 1 h"},
+                        {47 * 3600 + 59 * 60, " há 47 h"},
+                        {48 * 3600, " há 2 dias"},
+                        {71 * 3600, " há 2 dias"},
+                        {72 * 3600, " há 3 dias"},
+                        {-500, " agora há pouco"}})
     EXPECT_EQ(vistoHa(agora - c.idade, agora), c.texto) << c.idade;
   EXPECT_EQ(vistoHa(0, agora), "");
 }
 
 TEST(FormatarID, Grupos) {
-  for (auto [id, texto] : {std::pair{"123456789", "123 456 789"}, {"12345678", "12345678"}, {"1234567890", "1234567890"},
-                           {"", ""}})
+  for (auto [id, texto] :
+       {std::pair{"123456789", "123 456 789"}, {"12345678", "12345678"}, {"1234567890", "1234567890"}, {"", ""}})
     EXPECT_EQ(formatarID(id), texto);
 }
 

@@ -79,9 +79,9 @@ TEST_F(Navegacao, AjudaEEnderecos) {
   p.comando(idAjuda);
   p.resposta.Site = "///";
   p.comando(idAjuda);
-  EXPECT_EQ(paginas, (std::vector<std::string>{std::string(sitePadrao) + "/chamados",
-                                               "https://ajuda.exemplo.com/chamados",
-                                               std::string(sitePadrao) + "/chamados"}));
+  EXPECT_EQ(paginas,
+            (std::vector<std::string>{std::string(sitePadrao) + "/chamados", "https://ajuda.exemplo.com/chamados",
+                                      std::string(sitePadrao) + "/chamados"}));
 
   paginas.clear();
   for (const char* e : {"https://a.b/c", "http://a.b", "HTTPS://a.b", "Http://a.b", "file:///etc/passwd",

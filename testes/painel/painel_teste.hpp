@@ -104,7 +104,9 @@ class PainelTeste : public teste::ComPasta {
   std::vector<PedidoFeito>& pedidos = servico->pedidos;
   std::function<base::Resultado<conta::Resposta>(const conta::Pedido&)>& responder = servico->responder;
   std::function<base::Resultado<plataforma::SaidaPrograma>(const std::vector<std::string>&)> executar =
-      [](const std::vector<std::string>&) { return base::Resultado<plataforma::SaidaPrograma>(plataforma::SaidaPrograma{}); };
+      [](const std::vector<std::string>&) {
+        return base::Resultado<plataforma::SaidaPrograma>(plataforma::SaidaPrograma{});
+      };
   std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> programas;
   std::vector<std::string> paginas;
 };

@@ -13,11 +13,8 @@ TEST_F(Textos, DefinirTextoPoeCRLF) {
     std::string entrada, controle;
   };
   const Caso casos[] = {
-      {"a\nb", "a\r\nb"},
-      {"a\r\nb", "a\r\r\nb"},
-      {"\n\n", "\r\n\r\n"},
-      {"sem quebra", "sem quebra"},
-      {std::string("com\0nul", 7), ""},
+      {"a\nb", "a\r\nb"},           {"a\r\nb", "a\r\r\nb"},           {"\n\n", "\r\n\r\n"},
+      {"sem quebra", "sem quebra"}, {std::string("com\0nul", 7), ""},
   };
   for (const auto& c : casos) {
     p.definirTexto(p.email, c.entrada);

@@ -34,8 +34,8 @@ void painel::iniciar() {
 
 Controle painel::novoCampo(bool ehSenha) {
   plataforma::AparenciaCampo a{f.normal, corNoite, corBranco};
-  Controle c = hwnd->criarControle(ehSenha ? plataforma::TipoControle::CampoSenha : plataforma::TipoControle::Campo,
-                                   "", a);
+  Controle c =
+      hwnd->criarControle(ehSenha ? plataforma::TipoControle::CampoSenha : plataforma::TipoControle::Campo, "", a);
   campos.push_back({c, 0, 0, 0});
   return c;
 }

@@ -116,7 +116,7 @@ struct DependenciasPainel {
   std::function<base::Resultado<std::string>()> caminhoExecutavel;
   // Starts a program, not waited for; ambiente is laid over this process's environment.
   std::function<base::Resultado<plataforma::Programa>(const std::vector<std::string>& argumentos,
-                                                       const std::vector<std::string>& ambiente)>
+                                                      const std::vector<std::string>& ambiente)>
       iniciarPrograma;
   // Runs a program to its end, its output and error output together.
   std::function<base::Resultado<plataforma::SaidaPrograma>(const std::vector<std::string>& argumentos)>
