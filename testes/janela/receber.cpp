@@ -148,12 +148,12 @@ TEST(ComQuadro, SemPixelNadaEPintado) {
   visualizador::comQuadro(q, pintar);
   EXPECT_EQ(pinturas, 0) << "antes do primeiro quadro";
 
-  visualizador::guardar(q, visualizador::ImagemBGRA{2, 1, visualizador::Pixels(8, 0x7f)});
+  (void)visualizador::guardar(q, visualizador::ImagemBGRA{2, 1, visualizador::Pixels(8, 0x7f)});
   visualizador::comQuadro(q, pintar);
   EXPECT_EQ(pinturas, 1);
 
   // A 0 × 0 picture is stored as it is and paints nothing.
-  visualizador::guardar(q, visualizador::ImagemBGRA{0, 0, {}});
+  (void)visualizador::guardar(q, visualizador::ImagemBGRA{0, 0, {}});
   EXPECT_EQ(q.largura, 0);
   EXPECT_EQ(q.altura, 0);
   EXPECT_TRUE(q.bgra.empty());

@@ -3,7 +3,6 @@
 #include <png.h>
 #include <turbojpeg.h>
 
-#include <malloc.h>
 #include <sys/mman.h>
 
 #include <cerrno>
@@ -21,18 +20,6 @@ struct LiberaTj {
 };
 using Descompressor = std::unique_ptr<void, LiberaTj>;
 
-// Each frame gets a fresh buffer, and a full-screen one is 8 MiB: left to mmap, every frame
-// would fault in its pages anew. Served from the heap instead, a freed frame's memory is
-// handed to the next one already mapped.
-void guardarQuadrosNoHeap() {
-  static const bool feito = [] {
-    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
-    return true;
-  }();
-  (void)feito;
-}
-
 // One decompressor per thread: making one costs more than a small frame's decode.
 void* descompressor() {
   thread_local Descompressor d(tjInitDecompress());
@@ -41,15 +28,38 @@ void* descompressor() {
 
 constexpr std::size_t paginaGrande = std::size_t(2) << 20;
 
-// The largest picture decoded: 64 Mi pixels (256 MiB), room for several 4K screens side by side.
-constexpr std::uint64_t maxPixels = std::uint64_t(1) << 26;
+// The largest screen a frame may show: 8192 pixels a side (256 MiB decoded), room for two 4K
+// screens side by side.
+constexpr int ladoMaximo = 8192;
+
+// Whether the picture is coded progressively. A progressive picture may be cut into thousands
+// of scans, each a pass over the whole picture: a few megabytes then cost a minute of decoding.
+// No screen encoder sends one, so none is decoded. Reads the markers up to the first frame
+// header; a picture too damaged to tell is left to the decoder.
+bool progressivo(base::Visao jpeg) {
+  std::size_t i = 2;  // after SOI
+  while (i + 4 <= jpeg.size()) {
+    if (jpeg[i] != 0xFF) return false;
+    const std::uint8_t m = jpeg[i + 1];
+    if (m == 0xFF) {  // fill byte
+      ++i;
+      continue;
+    }
+    if (m == 0xC2 || m == 0xC6 || m == 0xCA || m == 0xCE) return true;
+    if ((m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) || m == 0xDA) return false;
+    i += 2 + (std::size_t(jpeg[i + 2]) << 8 | jpeg[i + 3]);
+  }
+  return false;
+}
 
 std::size_t arredondado(std::size_t bytes) { return (bytes + paginaGrande - 1) & ~(paginaGrande - 1); }
 
 }  // namespace
 
+// Pixels mapped ahead by prepararDecodificacao for this thread's first picture.
+thread_local Pixels reservaDaThread;
+
 void* reservarPixels(std::size_t bytes) {
-  guardarQuadrosNoHeap();
   if (bytes < paginaGrande) return ::operator new(bytes);
   if (bytes > std::numeric_limits<std::size_t>::max() - paginaGrande) throw std::bad_alloc();
   const std::size_t n = arredondado(bytes);
@@ -74,12 +84,13 @@ void prepararDecodificacao() {
   } catch (const std::bad_alloc&) {
     return;
   }
-  // One write per page maps it; volatile, so that the writes to memory about to be freed stay.
+  // One write per page maps it; volatile, so that the writes stay.
   volatile std::uint8_t* v = b.data();
   for (std::size_t i = 0; i < b.size(); i += 4096) v[i] = 0;
+  reservaDaThread = std::move(b);
 }
 
-base::Resultado<ImagemBGRA> decodificarJPEG(base::Visao jpeg) {
+base::Resultado<ImagemBGRA> decodificarJPEG(base::Visao jpeg, Pixels reuso) {
   void* tj = descompressor();
   if (!tj) return base::falha("jpeg: " + std::string(tjGetErrorStr()));
   if (jpeg.size() > std::numeric_limits<unsigned long>::max() || jpeg.empty()) return base::falha("jpeg: imagem vazia");
@@ -87,18 +98,23 @@ base::Resultado<ImagemBGRA> decodificarJPEG(base::Visao jpeg) {
   if (tjDecompressHeader3(tj, jpeg.data(), static_cast<unsigned long>(jpeg.size()), &w, &h, &sub, &cores) != 0)
     return base::falha("jpeg: " + std::string(tjGetErrorStr2(tj)));
   // The size comes from the sender: a few hundred bytes can announce tens of gigabytes of pixels.
-  if (w <= 0 || h <= 0 || std::uint64_t(w) * std::uint64_t(h) > maxPixels)
+  if (w <= 0 || h <= 0 || w > ladoMaximo || h > ladoMaximo)
     return base::falha("jpeg: imagem grande demais (" + std::to_string(w) + "x" + std::to_string(h) + ")");
+  if (progressivo(jpeg)) return base::falha("jpeg: imagem progressiva não aceita");
   ImagemBGRA img;
   img.largura = w;
   img.altura = h;
+  img.bgra = std::move(reuso.capacity() ? reuso : reservaDaThread);
+  const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+  // Growing would copy the old picture over first: nothing of it is wanted.
+  if (img.bgra.capacity() < bytes) img.bgra = Pixels();
   try {
-    img.bgra.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    img.bgra.resize(bytes);
   } catch (const std::bad_alloc&) {
     return base::falha("jpeg: sem memória para " + std::to_string(w) + "x" + std::to_string(h));
   }
   if (tjDecompress2(tj, jpeg.data(), static_cast<unsigned long>(jpeg.size()), img.bgra.data(), w, w * 4, h, TJPF_BGRA,
-                    TJFLAG_FASTDCT) != 0 &&
+                    TJFLAG_FASTDCT | TJFLAG_LIMITSCANS) != 0 &&
       tjGetErrorCode(tj) == TJERR_FATAL)
     return base::falha("jpeg: " + std::string(tjGetErrorStr2(tj)));
   return img;

@@ -53,11 +53,13 @@ struct ImagemBGRA {
 };
 
 // Readies this thread for its first decode: its decompressor made, and the memory of a
-// full-HD picture mapped and handed back to the heap, which keeps it for the frames to come.
+// full-HD picture mapped and kept for it.
 void prepararDecodificacao();
 
-// Decodes straight into the kept pixel order. A picture that does not decode: the decoder's text.
-[[nodiscard]] base::Resultado<ImagemBGRA> decodificarJPEG(base::Visao jpeg);
+// Decodes straight into the kept pixel order, into reuso's memory when it is large enough (a
+// stream of frames thus cycles two buffers instead of allocating one per frame). A picture that
+// does not decode: the decoder's text.
+[[nodiscard]] base::Resultado<ImagemBGRA> decodificarJPEG(base::Visao jpeg, Pixels reuso = {});
 // Writes `img` as a PNG file (created or truncated, ordinary permissions).
 [[nodiscard]] base::Vazio gravarPNG(const std::string& caminho, const ImagemBGRA& img);
 

@@ -16,9 +16,10 @@ struct quadro {
   int altura = 0;
 };
 
-// Installs a freshly decoded picture. The old buffer is released, not reused: a painter that
-// holds mu keeps a consistent one, and the receive thread waits only for the swap.
-void guardar(quadro& q, ImagemBGRA&& img);
+// Installs a freshly decoded picture and returns the buffer it replaces, for the next decode. A
+// painter reads the held picture only under mu, so once the swap is done nobody else reads the
+// old one; the receive thread waits only for the swap.
+[[nodiscard]] Pixels guardar(quadro& q, ImagemBGRA&& img);
 
 // Calls `pintar` under q.mu with the held picture, and not at all while no picture of at least
 // one pixel is held (before the first frame, or after a 0 × 0 one): the window then paints nothing.

@@ -8,16 +8,14 @@
 
 namespace visualizador {
 
-void guardar(quadro& q, ImagemBGRA&& img) {
+Pixels guardar(quadro& q, ImagemBGRA&& img) {
   Pixels antigo;
-  {
-    std::lock_guard trava(q.mu);
-    antigo.swap(q.bgra);
-    q.bgra = std::move(img.bgra);
-    q.largura = img.largura;
-    q.altura = img.altura;
-  }
-  // `antigo` is freed here, after the lock: a large free is not the painter's wait.
+  std::lock_guard trava(q.mu);
+  antigo.swap(q.bgra);
+  q.bgra = std::move(img.bgra);
+  q.largura = img.largura;
+  q.altura = img.altura;
+  return antigo;
 }
 
 void comQuadro(quadro& q, const std::function<void(const std::uint8_t*, int, int)>& pintar) {
@@ -28,6 +26,9 @@ void comQuadro(quadro& q, const std::function<void(const std::uint8_t*, int, int
 }
 
 base::Erro receber(conexao& sessao, quadro& q, const std::function<void()>& pedirRepintura) {
+  // The buffer the last picture replaced: the next one is decoded into it. Two buffers serve
+  // the whole session, so memory stays flat however long it runs.
+  Pixels livre;
   for (;;) {
     auto m = protocolo::Ler(*sessao.c);
     if (!m) return m.error();
@@ -35,9 +36,9 @@ base::Erro receber(conexao& sessao, quadro& q, const std::function<void()>& pedi
     protocolo::QuadroTela tela;
     if (!protocolo::LerQuadro(m->dados, tela)) continue;
     // The picture's own size counts; the two sizes at the head of the payload are not trusted.
-    auto img = decodificarJPEG(tela.jpeg);
+    auto img = decodificarJPEG(tela.jpeg, std::move(livre));
     if (!img) continue;
-    guardar(q, std::move(*img));
+    livre = guardar(q, std::move(*img));
     if (pedirRepintura) pedirRepintura();
   }
 }
