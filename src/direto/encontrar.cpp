@@ -45,7 +45,11 @@ std::optional<rede::EnderecoUDP> Busca::tratar(base::Visao datagrama, const rede
       if (!doServidor || candidatos_) break;
       std::vector<rede::EnderecoUDP> lista;
       std::string_view corpo(reinterpret_cast<const char*>(d->corpo.data()), d->corpo.size());
-      for (std::size_t ini = 0; ini <= corpo.size();) {
+      // A peer has at most maximoLocais local addresses and one public one: a longer list is
+      // not probed further, and lines that are not addresses are not looked at for long.
+      int linhas = 0;
+      for (std::size_t ini = 0; ini <= corpo.size() && lista.size() < maximoCandidatos && linhas < maximoLinhasPar;
+           ++linhas) {
         auto fim = corpo.find('\n', ini);
         if (fim == std::string_view::npos) fim = corpo.size();
         auto r = resolver_(std::string(corpo.substr(ini, fim - ini)));

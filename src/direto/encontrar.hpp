@@ -17,6 +17,10 @@ inline const std::string textoTokenInvalido = "token inválido";
 inline const std::string textoServidorMudo = "o servidor não respondeu ao encontro (porta UDP fechada?)";
 inline const std::string textoSemCaminho = "o caminho direto não abriu (NAT não permite)";
 inline constexpr Duracao passoEncontro = 100ms;  // between send steps
+// The most candidates taken from the server's list: the peer's local addresses and its public one.
+inline constexpr std::size_t maximoCandidatos = maxEnderecosLocais + 1;
+// The most lines of that list looked at.
+inline constexpr int maximoLinhasPar = 64;
 
 // Where a search sends its datagrams.
 class Destino {
@@ -31,7 +35,7 @@ class Busca {
   using Resolvedor = std::function<base::Resultado<rede::EnderecoUDP>(const std::string&)>;
   Busca(const TokenSessao& token, std::uint8_t papel, rede::EnderecoUDP servidor,
         const std::vector<std::string>& locais, rede::Instante agora,
-        Resolvedor resolver = rede::EnderecoUDP::resolver);
+        Resolvedor resolver = rede::EnderecoUDP::numerico);
 
   // The send step, when it is due.
   void enviar(rede::Instante agora, Destino& saida);

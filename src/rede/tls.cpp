@@ -367,7 +367,9 @@ base::Resultado<std::unique_ptr<FluxoTLS>> clienteTLS(FluxoPtr baixo, const Conf
   }
   auto f = std::make_unique<FluxoTLSImpl>(std::move(baixo), std::move(ssl));
   f->definirVerificacao(config.verificar);
-  return iniciar(std::move(f));
+  auto r = iniciar(std::move(f));
+  if (r && config.concluido) config.concluido((*r)->certificadoPar());
+  return r;
 }
 
 base::Resultado<std::unique_ptr<FluxoTLS>> servidorTLS(FluxoPtr baixo, const IdentidadeTLS& identidade) {

@@ -18,6 +18,9 @@ struct ConfigTLSCliente {
   // Connection-verification hook: gets the DER of every certificate the server presented, the
   // server's own first. An error aborts the handshake, which then fails with exactly that error.
   std::function<base::Vazio(const std::vector<base::Bytes>& cadeia)> verificar;
+  // Called once the handshake has completed, with the DER of the server's own certificate: what
+  // is learnt about a server waits until the server has proved it holds that certificate's key.
+  std::function<void(const base::Bytes& certificado)> concluido;
 };
 
 // A server identity: certificate and private key, PEM.

@@ -38,7 +38,9 @@ EnderecoUDP::EnderecoUDP(const sockaddr* sa, socklen_t n) {
   tamanho_ = n;
 }
 
-base::Resultado<EnderecoUDP> EnderecoUDP::resolver(const std::string& hostPorta) {
+namespace {
+
+base::Resultado<EnderecoUDP> resolverCom(const std::string& hostPorta, int opcoes) {
   auto partes = base::separarHostPorta(hostPorta);
   if (!partes) return base::falha(partes.error());
   auto porta = base::lerPorta(partes->second);
@@ -49,7 +51,7 @@ base::Resultado<EnderecoUDP> EnderecoUDP::resolver(const std::string& hostPorta)
   addrinfo dica{};
   dica.ai_socktype = SOCK_DGRAM;
   dica.ai_family = AF_UNSPEC;
-  dica.ai_flags = AI_NUMERICSERV;
+  dica.ai_flags = AI_NUMERICSERV | opcoes;
   addrinfo* lista = nullptr;
   int r = ::getaddrinfo(host.c_str(), partes->second.c_str(), &dica, &lista);
   if (r != 0 || lista == nullptr) return base::falha("lookup " + host + ": no such host");
@@ -71,6 +73,14 @@ base::Resultado<EnderecoUDP> EnderecoUDP::resolver(const std::string& hostPorta)
   ::freeaddrinfo(lista);
   if (e.vazio()) return base::falha("lookup " + host + ": no such host");
   return e;
+}
+
+}  // namespace
+
+base::Resultado<EnderecoUDP> EnderecoUDP::resolver(const std::string& hostPorta) { return resolverCom(hostPorta, 0); }
+
+base::Resultado<EnderecoUDP> EnderecoUDP::numerico(const std::string& hostPorta) {
+  return resolverCom(hostPorta, AI_NUMERICHOST);
 }
 
 std::uint16_t EnderecoUDP::porta() const {

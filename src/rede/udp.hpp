@@ -18,6 +18,9 @@ class EnderecoUDP {
   EnderecoUDP(const sockaddr* sa, socklen_t n);
   // "host:porta" resolved as UDP; errors like "lookup HOST: no such host".
   [[nodiscard]] static base::Resultado<EnderecoUDP> resolver(const std::string& hostPorta);
+  // The same for an address given as numbers (an IP and a port): never asks a name server, so a
+  // peer's text can neither stall the caller nor reach the network.
+  [[nodiscard]] static base::Resultado<EnderecoUDP> numerico(const std::string& hostPorta);
 
   bool vazio() const { return tamanho_ == 0; }
   std::uint16_t porta() const;

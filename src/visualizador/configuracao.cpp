@@ -1,6 +1,7 @@
 #include "visualizador/configuracao.hpp"
 
 #include <atomic>
+#include <filesystem>
 
 #include "base/json.hpp"
 #include "base/log.hpp"
@@ -38,6 +39,30 @@ Impressoes carregarImpressoes() {
   return lerImpressoes(*texto);
 }
 
+namespace {
+
+// The map to change and write back. A file that cannot be read is not written over; one that
+// reads but does not decode (a crash, a hand edit) is put aside under another name, never
+// deleted, so that its pins can still be recovered by hand, and the log says where.
+base::Resultado<Impressoes> carregarParaAlterar() {
+  auto caminho = caminhoImpressoes();
+  if (caminho.empty()) return base::falha("pasta de configuração desconhecida");
+  std::error_code e;
+  if (!std::filesystem::exists(caminho, e)) return Impressoes{};
+  auto texto = plataforma::lerArquivo(caminho);
+  if (!texto) return base::falha(texto.error());
+  auto j = base::lerJson(*texto);
+  if (j && j->is_object()) return lerImpressoes(*texto);
+  std::string guardado = caminho + ".danificado";
+  for (int n = 1; std::filesystem::exists(guardado, e); ++n) guardado = caminho + ".danificado." + std::to_string(n);
+  std::filesystem::rename(caminho, guardado, e);
+  if (e) return base::falha("rename " + caminho + ": " + e.message());
+  base::registrar("visualizador.json não pôde ser lido e foi guardado como " + guardado);
+  return Impressoes{};
+}
+
+}  // namespace
+
 base::Vazio salvarImpressoes(const Impressoes& mapa) {
   auto caminho = caminhoImpressoes();
   if (caminho.empty()) return base::falha("pasta de configuração desconhecida");
@@ -52,12 +77,16 @@ std::string impressaoDe(const std::string& servidor) {
 
 std::function<void(const std::string&)> aprenderImpressao(std::string servidor) {
   return [servidor = std::move(servidor)](const std::string& impressao) {
-    auto mapa = carregarImpressoes();
-    // Another process may have pinned this address since our caller looked; its pin stands.
-    if (auto it = mapa.find(servidor); it != mapa.end() && !it->second.empty()) return;
-    mapa[servidor] = impressao;
+    auto salvar = [&]() -> base::Vazio {
+      auto mapa = carregarParaAlterar();
+      if (!mapa) return base::falha(mapa.error());
+      // Another process may have pinned this address since our caller looked; its pin stands.
+      if (auto it = mapa->find(servidor); it != mapa->end() && !it->second.empty()) return {};
+      (*mapa)[servidor] = impressao;
+      return salvarImpressoes(*mapa);
+    };
     // The session goes on without the pin (the user is not told), but the log says it once.
-    if (auto r = salvarImpressoes(mapa); !r) {
+    if (auto r = salvar(); !r) {
       static std::atomic<bool> avisou{false};
       if (!avisou.exchange(true)) base::registrar("não guardei a impressão do servidor: " + r.error().texto);
     }
@@ -72,12 +101,13 @@ std::string servidorAtual() {
 }
 
 base::Vazio definirServidor(const std::string& servidor) {
-  auto mapa = carregarImpressoes();
+  auto mapa = carregarParaAlterar();
+  if (!mapa) return base::falha(mapa.error());
   if (!servidor.empty() && servidor != protocolo::ServidorPadrao)
-    mapa[chaveServidor] = servidor;
+    (*mapa)[chaveServidor] = servidor;
   else
-    mapa.erase(chaveServidor);
-  return salvarImpressoes(mapa);
+    mapa->erase(chaveServidor);
+  return salvarImpressoes(*mapa);
 }
 
 }  // namespace visualizador

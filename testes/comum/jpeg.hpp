@@ -13,14 +13,15 @@
 namespace testes {
 
 // `rgb` holds largura × altura pixels of red, green and blue, rows top to bottom. `amostragem`
-// is TurboJPEG's chroma subsampling (TJSAMP_*). Empty when the encoder fails.
+// is TurboJPEG's chroma subsampling (TJSAMP_*), `opcoes` its flags (TJFLAG_*). Empty when the
+// encoder fails.
 inline base::Bytes codificarJpeg(const std::vector<std::uint8_t>& rgb, int largura, int altura, int amostragem,
-                                 int qualidade) {
+                                 int qualidade, int opcoes = 0) {
   std::unique_ptr<void, int (*)(void*)> tj(tjInitCompress(), tjDestroy);
   unsigned char* saida = nullptr;
   unsigned long tamanho = 0;
   if (!tj || tjCompress2(tj.get(), rgb.data(), largura, 0, altura, TJPF_RGB, &saida, &tamanho, amostragem, qualidade,
-                         0) != 0) {
+                         opcoes) != 0) {
     tjFree(saida);
     return {};
   }

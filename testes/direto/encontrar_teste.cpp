@@ -81,6 +81,22 @@ TEST_F(DiretoBusca, ListaDoServidorSoAPrimeira) {
   EXPECT_EQ((*b.candidatos())[0].texto(), x);
 }
 
+// The server's list is a peer's text: names are never looked up (a silent name server would
+// stall the search, and the names would leak), and no more than a peer's addresses are probed.
+TEST_F(DiretoBusca, ListaSoNumericaEComTeto) {
+  Busca b(token, direto::PapelVisualizador, servidor, {}, t0);  // the search's own resolver
+  std::string texto = "localhost:4000\nexemplo.invalid:4000\n[::1]:4000\n";
+  for (int i = 1; i <= 12; ++i) texto += "198.51.100." + std::to_string(i) + ":4000\n";
+  lista(b, texto);
+  ASSERT_TRUE(b.temCandidatos());
+  std::vector<std::string> vistos;
+  for (const auto& c : *b.candidatos()) vistos.push_back(c.texto());
+  std::vector<std::string> esperados{"[::1]:4000"};
+  for (int i = 1; i <= 8; ++i) esperados.push_back("198.51.100." + std::to_string(i) + ":4000");
+  EXPECT_EQ(vistos, esperados);
+  EXPECT_EQ(vistos.size(), direto::maximoCandidatos);
+}
+
 TEST_F(DiretoBusca, ListaSemNadaResolvivelParaOsRegistrosENaoSonda) {
   auto b = nova(direto::PapelVisualizador);
   b.enviar(t0, g);

@@ -33,28 +33,39 @@ TEST(ConfigCliente, SemCertificadoFalha) {
   }
 }
 
-TEST(ConfigCliente, PrimeiroContatoAprendeEAceita) {
+// The first contact is accepted while the certificate is checked, but learnt only once the
+// handshake has completed: a server that shows a certificate whose key it does not hold never
+// gets it pinned.
+TEST(ConfigCliente, PrimeiroContatoAprendeSoAoConcluir) {
   Aprendido a;
   auto config = ConfigCliente("", a.rotina());
   EXPECT_TRUE(config.nomeServidor.empty());
-  // Only the server's own certificate, the first, counts.
   ASSERT_TRUE(config.verificar({certA, certB}));
+  EXPECT_EQ(a.vezes, 0);
+  ASSERT_TRUE(config.concluido);
+  config.concluido(certA);
   EXPECT_EQ(a.vezes, 1);
   EXPECT_EQ(a.impressao, Impressao(certA));
   EXPECT_EQ(a.impressao.size(), 64u);
 }
 
-TEST(ConfigCliente, PrimeiroContatoSemRotinaAceita) { EXPECT_TRUE(ConfigCliente("", nullptr).verificar({certA})); }
+TEST(ConfigCliente, PrimeiroContatoSemRotinaAceita) {
+  auto config = ConfigCliente("", nullptr);
+  EXPECT_TRUE(config.verificar({certA}));
+  EXPECT_FALSE(config.concluido);
+}
 
 TEST(ConfigCliente, FalhaAoGuardarNaoDerrubaAConexao) {
-  // The hook runs inside the TLS library's callback: an exception there would end the process.
   auto config = ConfigCliente("", [](const std::string&) { throw std::runtime_error("disco cheio"); });
   EXPECT_TRUE(config.verificar({certA}));
+  EXPECT_NO_THROW(config.concluido(certA));
 }
 
 TEST(ConfigCliente, MesmoCertificadoAceitoSemAprender) {
   Aprendido a;
-  EXPECT_TRUE(ConfigCliente(Impressao(certA), a.rotina()).verificar({certA, certB}));
+  auto config = ConfigCliente(Impressao(certA), a.rotina());
+  EXPECT_TRUE(config.verificar({certA, certB}));
+  EXPECT_FALSE(config.concluido) << "a pin already held is never learnt again";
   EXPECT_EQ(a.vezes, 0);
 }
 

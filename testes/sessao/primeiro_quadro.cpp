@@ -134,6 +134,51 @@ TEST(Imagem, DecodificaNaOrdemAzulVerdeVermelho) {
   EXPECT_EQ(img->bgra[3], 255);
 }
 
+// What a peer's picture may cost is bounded: sides of at most 8192 pixels, and no progressive
+// coding (whose scans, thousands of them, each pass over the whole picture).
+TEST(Imagem, LimitesDoQueSeDecodifica) {
+  std::vector<std::uint8_t> rgb(64 * 48 * 3);
+  for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(i * 7);
+  const auto sequencial = testes::codificarJpeg(rgb, 64, 48, TJSAMP_420, 80);
+  struct Caso {
+    const char* nome;
+    base::Bytes jpeg;
+    const char* erro;  // nullptr: decodes
+  };
+  const Caso casos[] = {
+      {"sequencial", sequencial, nullptr},
+      {"progressivo", testes::codificarJpeg(rgb, 64, 48, TJSAMP_420, 80, TJFLAG_PROGRESSIVE),
+       "imagem progressiva não aceita"},
+      {"8193 de largura", comTamanhoDeclarado(sequencial, 8193, 48), "imagem grande demais (8193x48)"},
+      {"8193 de altura", comTamanhoDeclarado(sequencial, 64, 8193), "imagem grande demais (64x8193)"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    ASSERT_FALSE(c.jpeg.empty());
+    auto img = visualizador::decodificarJPEG(c.jpeg);
+    if (!c.erro) {
+      EXPECT_TRUE(img) << img.error().texto;
+      continue;
+    }
+    ASSERT_FALSE(img);
+    EXPECT_NE(img.error().texto.find(c.erro), std::string::npos) << img.error().texto;
+  }
+}
+
+// A stream of pictures cycles the memory it is given: a buffer large enough is decoded into
+// where it is, never reallocated.
+TEST(Imagem, DecodificaNaMemoriaDada) {
+  const auto j = testes::jpegLiso(64, 48, 0, 255, 0);
+  auto primeira = visualizador::decodificarJPEG(j);
+  ASSERT_TRUE(primeira);
+  const std::uint8_t* memoria = primeira->bgra.data();
+  auto segunda = visualizador::decodificarJPEG(testes::jpegLiso(32, 16, 0, 0, 255), std::move(primeira->bgra));
+  ASSERT_TRUE(segunda);
+  EXPECT_EQ(segunda->bgra.data(), memoria);
+  EXPECT_EQ(segunda->bgra.size(), 32u * 16 * 4);
+  EXPECT_GT(segunda->bgra[0], 245) << "the new picture, not the old one";
+}
+
 // A picture's memory grows from a small block to screen-sized ones (which come from large-page
 // blocks) and back: what was written survives every move, and a screen-sized block starts on a
 // large-page boundary, or the kernel cannot map it in large pages.

@@ -99,6 +99,31 @@ TEST_F(Fixacao, PrimeiroContatoMesmoCertificadoOutroCertificado) {
   EXPECT_EQ(carregarImpressoes(), (Impressoes{{endereco, primeira}, {outroNome, s.impressao()}}));
 }
 
+// A settings file that does not decode is put aside, never deleted, before the next pin is
+// written; one that cannot be read is not written over.
+TEST_F(Fixacao, ArquivoDanificadoFicaGuardado) {
+  ServidorTLS s;
+  const std::string endereco = "127.0.0.1:" + std::to_string(s.porta());
+  const std::string danificado = "{\"servidor.antigo:7070\": \"" + std::string(64, 'a') + "\", ";
+  teste::escreverTudo(caminhoImpressoes(), danificado);
+  ASSERT_TRUE(conectar(endereco));
+  EXPECT_EQ(carregarImpressoes(), (Impressoes{{endereco, s.impressao()}}));
+  EXPECT_EQ(teste::lerTudo(caminhoImpressoes() + ".danificado"), danificado);
+
+  // Again: the first one kept stays, the second gets a name of its own.
+  teste::escreverTudo(caminhoImpressoes(), "[1, 2");
+  ASSERT_TRUE(definirServidor("outro:7070"));
+  EXPECT_EQ(carregarImpressoes(), (Impressoes{{chaveServidor, "outro:7070"}}));
+  EXPECT_EQ(teste::lerTudo(caminhoImpressoes() + ".danificado"), danificado);
+  EXPECT_EQ(teste::lerTudo(caminhoImpressoes() + ".danificado.1"), "[1, 2");
+
+  // Not readable at all (here, a folder in its place): nothing is written, the error is said.
+  std::filesystem::remove(caminhoImpressoes());
+  std::filesystem::create_directory(caminhoImpressoes());
+  EXPECT_FALSE(definirServidor("mais:7070"));
+  EXPECT_TRUE(std::filesystem::is_directory(caminhoImpressoes()));
+}
+
 TEST_F(Fixacao, SemPastaDeConfiguracaoTudoEPrimeiroContato) {
   ::unsetenv("XDG_CONFIG_HOME");
   ::unsetenv("HOME");

@@ -82,8 +82,14 @@ base::Vazio escreverPrivado(const std::string& caminho, std::string_view conteud
     }
     feito += static_cast<std::size_t>(n);
   }
+  // On disk before it takes the old file's place: a crash right after the rename must not leave
+  // an empty file where the settings were.
+  if (::fsync(fd.get()) != 0) return desistir("fsync", errno);
   if (fd.fechar() != 0) return desistir("close", errno);
   if (::rename(temporario.c_str(), caminho.c_str()) != 0) return desistir("rename", errno);
+  // And the rename itself on disk.
+  base::Descritor dir(::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.valido() || ::fsync(dir.get()) != 0) return base::falha(erroSistema("fsync", pasta, errno));
   return {};
 }
 
