@@ -1,7 +1,7 @@
 // The viewer's resident memory over a long session: the real program in its window mode under
 // Xvfb, our agent streaming 1920x1080 at 60 frames per second through our server. Prints the
 // viewer's resident and peak memory every 30 s.
-//   bench_memoria_janela [seconds=300]
+//   bench_memoria_janela [seconds=300] [viewer executable, to compare builds]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +27,7 @@ long campoKiB(int pid, const std::string& nome) {
 
 int main(int argc, char** argv) {
   const int segundos = argc > 1 ? std::max(30, std::atoi(argv[1])) : 300;
+  const std::string programa = argc > 2 ? argv[2] : BINARIO_VISUALIZADOR;
   if (auto f = testes::faltamProgramas({"Xvfb", "xdotool"}); !f.empty()) {
     std::printf("bench_memoria_janela: faltam %s; nada medido\n", f.c_str());
     return 0;
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
   testes::PastaTemp casa;
   testes::ServidorTeste srv;
   testes::AgenteTeste ag(srv.endereco(), {"-largura", "1920", "-altura", "1080", "-qps", "60"});
-  testes::Processo v(BINARIO_VISUALIZADOR, {"-servidor", srv.endereco(), "-id", ag.id(), "-sem-direto"},
+  testes::Processo v(programa, {"-servidor", srv.endereco(), "-id", ag.id(), "-sem-direto"},
                      {{"DISPLAY", x.display()},
                       {"NO_AT_BRIDGE", "1"},
                       {"HOME", casa / "home"},

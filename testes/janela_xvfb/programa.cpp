@@ -41,6 +41,12 @@ TEST(ProgramaXvfb, JanelaDaSessao) {
       60s));
   ASSERT_FALSE(janela.empty()) << "o programa saiu sem abrir a janela:\n" << testes::lerArquivo(log);
 
+  // Painted with Cairo alone: no OpenGL driver mapped (on a machine without a GPU, Mesa's
+  // software driver brings LLVM, tens of megabytes resident).
+  const std::string mapas = testes::lerArquivo("/proc/" + std::to_string(v.pid()) + "/maps");
+  EXPECT_EQ(mapas.find("_dri.so"), std::string::npos);
+  EXPECT_EQ(mapas.find("libLLVM"), std::string::npos);
+
   // Input reaches the agent. A click sent while the window was still being shown went to the
   // root window: click again until one arrives.
   ASSERT_TRUE(testes::repetirAte(

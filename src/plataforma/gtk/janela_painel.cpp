@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "plataforma/gtk/desenho_gtk.hpp"
+#include "plataforma/gtk/iniciar_gtk.hpp"
 #include "plataforma/gtk/janela_painel_gtk.hpp"
 #include "plataforma/gtk/marca_gtk.hpp"
 
@@ -191,10 +192,7 @@ void JanelaPainelGtk::postar() {
 }  // namespace painel_gtk
 
 base::Resultado<std::unique_ptr<JanelaPainel>> JanelaPainel::criar(const std::string& titulo, EventosPainel eventos) {
-  if (!gtk_init_check(nullptr, nullptr)) {
-    const char* d = g_getenv("DISPLAY");
-    return base::falha(std::string("cannot open display: ") + (d ? d : ""));
-  }
+  if (auto r = iniciarGtk(); !r) return base::falha(r.error());
   auto j = std::make_unique<painel_gtk::JanelaPainelGtk>(std::move(eventos));
   j->criar(titulo);
   return std::unique_ptr<JanelaPainel>(std::move(j));

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "plataforma/gtk/iniciar_gtk.hpp"
 #include "plataforma/gtk/janela_sessao_presas.hpp"
 #include "plataforma/gtk/janela_sessao_teclas.hpp"
 #include "plataforma/gtk/marca_gtk.hpp"
@@ -395,10 +396,7 @@ class JanelaGtk final : public JanelaSessao {
 
 base::Resultado<std::unique_ptr<JanelaSessao>> JanelaSessao::abrir(const std::string& titulo, int largura, int altura,
                                                                    EventosSessao eventos) {
-  if (!gtk_init_check(nullptr, nullptr)) {
-    const char* d = g_getenv("DISPLAY");
-    return base::falha(std::string("cannot open display: ") + (d ? d : ""));
-  }
+  if (auto r = iniciarGtk(); !r) return base::falha(r.error());
   auto j = std::make_unique<JanelaGtk>(largura, altura, std::move(eventos));
   j->criar(titulo);
   return std::unique_ptr<JanelaSessao>(std::move(j));

@@ -2,10 +2,12 @@
 
 #include <gtk/gtk.h>
 
+#include "plataforma/gtk/iniciar_gtk.hpp"
+
 namespace plataforma {
 
 void erroJanela(const std::string& texto) {
-  if (!gtk_init_check(nullptr, nullptr)) return;
+  if (!iniciarGtk()) return;
   GtkWidget* caixa =
       gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", texto.c_str());
   gtk_window_set_title(GTK_WINDOW(caixa), "Tavel Quimora");
