@@ -3,12 +3,11 @@
 #include <algorithm>
 
 #include "plataforma/gtk/janela_painel_gtk.hpp"
+#include "plataforma/gtk/roda_gtk.hpp"
 
 namespace plataforma::painel_gtk {
 
 namespace {
-
-constexpr int porNotch = 120;  // the wheel's unit the viewer counts in
 
 bool tabStop(TipoControle t) {
   return t == TipoControle::Campo || t == TipoControle::CampoSenha || t == TipoControle::Botao;
@@ -63,21 +62,7 @@ gboolean JanelaPainelGtk::aoTeclar(GtkWidget* w, GdkEventKey* ev, gpointer dados
 
 gboolean JanelaPainelGtk::aoRolar(GtkWidget*, GdkEventScroll* ev, gpointer dados) {
   auto* eu = static_cast<JanelaPainelGtk*>(dados);
-  int delta = 0;
-  switch (ev->direction) {
-    case GDK_SCROLL_UP:
-      delta = porNotch;
-      break;
-    case GDK_SCROLL_DOWN:
-      delta = -porNotch;
-      break;
-    case GDK_SCROLL_SMOOTH:
-      // Counted in the viewer's units, so that a fine wheel scrolls finely.
-      delta = eu->roda_.adicionar(ev->delta_y * porNotch);
-      break;
-    default:
-      break;  // sideways: the panel has nothing to scroll that way
-  }
+  const int delta = deltaDaRoda(eu->roda_, *ev);
   if (delta != 0 && eu->eventos_.roda) eu->eventos_.roda(delta);
   return TRUE;
 }

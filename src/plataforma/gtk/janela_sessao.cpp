@@ -14,6 +14,7 @@
 #include "plataforma/gtk/janela_sessao_presas.hpp"
 #include "plataforma/gtk/janela_sessao_teclas.hpp"
 #include "plataforma/gtk/marca_gtk.hpp"
+#include "plataforma/gtk/roda_gtk.hpp"
 
 namespace plataforma {
 namespace {
@@ -277,23 +278,8 @@ class JanelaGtk final : public JanelaSessao {
 
   static gboolean aoRolar(GtkWidget*, GdkEventScroll* ev, gpointer dados) {
     auto* eu = static_cast<JanelaGtk*>(dados);
-    constexpr int porNotch = 120;
-    int delta = 0;
-    switch (ev->direction) {
-      case GDK_SCROLL_UP:
-        delta = porNotch;
-        break;
-      case GDK_SCROLL_DOWN:
-        delta = -porNotch;
-        break;
-      case GDK_SCROLL_SMOOTH:
-        // A touchpad's share of a notch, as a fine wheel gives it on Windows: in 120ths, each
-        // sent once it is whole, the rest kept for the next event.
-        delta = eu->roda_.adicionar(ev->delta_y * porNotch);
-        break;
-      default:
-        break;  // horizontal: no such message on the remote side
-    }
+    // A touchpad's share of a notch goes as a fine wheel gives it on Windows.
+    const int delta = deltaDaRoda(eu->roda_, *ev);
     if (delta != 0 && eu->eventos_.roda) eu->eventos_.roda(delta);
     return TRUE;
   }
