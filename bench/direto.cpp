@@ -116,8 +116,8 @@ Medida connDireta(std::size_t total) {
   auto sa = teste::socketLivre();
   auto sb = teste::socketLivre();
   auto pa = sa->portaLocal(), pb = sb->portaLocal();
-  auto a = direto::novaConn(std::move(sa), teste::loopback(pb), teste::tokenTeste());
-  auto b = direto::novaConn(std::move(sb), teste::loopback(pa), teste::tokenTeste());
+  auto a = direto::novaConn(std::move(sa), teste::loopback(pb), teste::tokenTeste()).value();
+  auto b = direto::novaConn(std::move(sb), teste::loopback(pa), teste::tokenTeste()).value();
   return transferir(*a, *b, total);
 }
 

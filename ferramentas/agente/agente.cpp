@@ -3,11 +3,13 @@
 #include <deque>
 #include <future>
 
+#include "../comum/compartilhado.hpp"
 #include "../comum/tarefa.hpp"
 #include "base/hex.hpp"
 #include "base/json.hpp"
 #include "base/log.hpp"
 #include "direto/encontrar.hpp"
+#include "eventos.hpp"
 #include "protocolo/entrada.hpp"
 #include "protocolo/mensagem.hpp"
 #include "protocolo/mensagens.hpp"
@@ -22,17 +24,28 @@ using protocolo::Escrever;
 constexpr auto limiteDiscagem = 10s;
 constexpr auto intervaloPing = 20s;
 constexpr auto silencioControle = 70s;  // three missed pongs
-constexpr auto esperaAbertura = 60s;    // the viewer's decision and the inner handshake
+constexpr auto esperaAbertura = 60s;    // the viewer's decision, which the server bounds too
+// From the decision to the viewer's proof: the inner handshake and one frame each way. A viewer
+// that has not proved itself by then gives its place back, so that idle hellos cannot hold every
+// place for long.
+constexpr auto prazoProva = 10s;
+constexpr auto esperaEscrita = 30s;  // a viewer that reads nothing for this long ends its session
+// Frames before a viewer has proved itself, and from the server, are small: a stranger must not
+// make us allocate 16 MiB a connection.
+constexpr std::uint32_t maxQuadroAberto = 64 * 1024;
 constexpr auto prazoEncontro = 4s;      // longer than the viewer's 2.5 s, which starts a little later
 constexpr auto esperaMaxima = 30s;      // ceiling of the reconnection backoff
 constexpr std::size_t maxSessoes = 16;  // viewers served at once
-constexpr std::size_t teclasMostradas = 12;
 
 void registrar(std::uint64_t n, const std::string& m) { base::registrar("sessão " + std::to_string(n) + ": " + m); }
 
-std::string nomeTecla(std::uint16_t vk) {
-  if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) return std::string(1, char(vk));
-  return "#" + std::to_string(vk);
+// protocolo::esperar with the small frame limit.
+base::Resultado<base::Bytes> esperarPequeno(rede::Fluxo& f, std::uint8_t tipo) {
+  auto m = protocolo::Ler(f, maxQuadroAberto);
+  if (!m) return base::falha(m.error());
+  if (m->tipo == protocolo::TipoErro) return base::falha(base::texto(m->dados));
+  if (m->tipo != tipo) return base::falha("resposta inesperada " + std::to_string(m->tipo));
+  return std::move(m->dados);
 }
 
 }  // namespace
@@ -166,11 +179,12 @@ void Agente::controlar(const Configuracao& c) {
   s.definirPrazo(rede::Relogio::now() + 30s);
   base::JsonOrdenado ola = {{"id", c.id}};
   if (!c.segredo.empty()) ola["segredo"] = c.segredo;
+  if (!o_.chave.empty()) ola["chave"] = o_.chave;
   if (auto r = Escrever(s, protocolo::TipoOlaAgente, base::visao(base::escreverJson(ola))); !r) {
     base::registrar("servidor " + servidor + ": " + r.error().texto);
     return;
   }
-  if (auto r = protocolo::esperar(s, protocolo::TipoOK); !r) {
+  if (auto r = esperarPequeno(s, protocolo::TipoOK); !r) {
     base::registrar("servidor " + servidor + " recusou: " + r.error().texto);
     return;
   }
@@ -195,7 +209,7 @@ void Agente::controlar(const Configuracao& c) {
   }
   for (;;) {
     s.definirPrazoLeitura(rede::Relogio::now() + silencioControle);
-    auto m = protocolo::Ler(s);
+    auto m = protocolo::Ler(s, maxQuadroAberto);
     if (!m) {
       base::registrar("conexão com o servidor caiu: " + m.error().texto);
       break;
@@ -252,11 +266,12 @@ void Agente::sessao(std::uint64_t n, std::shared_ptr<Sessao> s, std::string toke
   });
   if (!encontro) return registrar(n, "caminho direto: " + encontro.error().texto);
 
-  auto perna = rede::discarTLS(servidor, configServidor(*c, servidor), limiteDiscagem);
-  if (!perna) return registrar(n, "servidor " + servidor + ": " + perna.error().texto);
+  auto discada = rede::discarTLS(servidor, configServidor(*c, servidor), limiteDiscagem);
+  if (!discada) return registrar(n, "servidor " + servidor + ": " + discada.error().texto);
+  std::shared_ptr<rede::Fluxo> perna = std::move(*discada);
   {
     std::lock_guard t(s->mu);
-    s->canal = perna->get();
+    s->canal = perna;
   }
   struct Solta {
     Sessao* s;
@@ -269,23 +284,23 @@ void Agente::sessao(std::uint64_t n, std::shared_ptr<Sessao> s, std::string toke
     std::lock_guard t(mu_);
     if (parando_) return;
   }
-  (*perna)->definirPrazo(rede::Relogio::now() + esperaAbertura);
-  if (auto r = Escrever(**perna, protocolo::TipoEntrarSessao, base::visao(token)); !r)
+  perna->definirPrazo(rede::Relogio::now() + esperaAbertura);
+  if (auto r = Escrever(*perna, protocolo::TipoEntrarSessao, base::visao(token)); !r)
     return registrar(n, r.error().texto);
-  auto d = protocolo::esperar(**perna, protocolo::TipoCaminho);
+  auto d = esperarPequeno(*perna, protocolo::TipoCaminho);
   if (!d) return registrar(n, d.error().texto);
   if (d->size() != 1 || (*d)[0] > 1) return registrar(n, "decisão de caminho inválida");
 
-  rede::FluxoPtr canal;
+  std::shared_ptr<rede::Fluxo> canal;
   if ((*d)[0] == 0) {
-    canal = std::move(*perna);
+    canal = std::move(perna);
   } else {
     {
       std::lock_guard t(s->mu);
       s->canal = nullptr;
     }
-    (*perna)->fechar();
-    perna->reset();
+    perna->fechar();
+    perna.reset();
     auto conn = encontro->get();
     if (!conn) return registrar(n, "caminho direto: " + conn.error().texto);
     canal = std::move(*conn);
@@ -313,10 +328,8 @@ base::Resultado<seguranca::Chave32> Agente::chaveDoModo(std::uint8_t modo, const
   return base::falha("modo de senha desconhecido");
 }
 
-void Agente::servir(std::uint64_t n, Sessao& s, rede::FluxoPtr canal, const Configuracao& c) {
+void Agente::servir(std::uint64_t n, Sessao& s, std::shared_ptr<rede::Fluxo> canal, const Configuracao& c) {
   const std::string caminho = dynamic_cast<rede::FluxoTLS*>(canal.get()) ? "pelo servidor" : "direto";
-  // Declared before the guard below, so that the guard forgets the stream before it is destroyed.
-  std::unique_ptr<rede::FluxoTLS> dono;
   struct Solta {
     Sessao* s;
     ~Solta() {
@@ -326,16 +339,18 @@ void Agente::servir(std::uint64_t n, Sessao& s, rede::FluxoPtr canal, const Conf
   } solta{&s};
   {
     std::lock_guard t(s.mu);
-    s.canal = canal.get();
+    s.canal = canal;
   }
   {
     std::lock_guard t(mu_);
     if (parando_) return;
   }
-  canal->definirPrazo(rede::Relogio::now() + esperaAbertura);
-  auto tls = rede::servidorTLS(std::move(canal), identidade_);
+  canal->definirPrazo(rede::Relogio::now() + prazoProva);
+  // The TLS layer owns a wrapper; the stream itself stays in s.canal for parar() to close,
+  // whether or not the handshake fails and drops the wrapper.
+  auto tls = rede::servidorTLS(ferramentas::compartilhar(canal), identidade_);
   if (!tls) return registrar(n, "TLS: " + tls.error().texto);
-  dono = std::move(*tls);
+  std::unique_ptr<rede::FluxoTLS> dono = std::move(*tls);
   rede::FluxoTLS& f = *dono;
 
   auto a = seguranca::Desafio();
@@ -356,7 +371,7 @@ void Agente::servir(std::uint64_t n, Sessao& s, rede::FluxoPtr canal, const Conf
     e.numero = 1;
     return (*tela)->quadro(e);
   }();
-  auto senha = protocolo::esperar(f, protocolo::TipoSenha);
+  auto senha = esperarPequeno(f, protocolo::TipoSenha);
   if (!senha) return registrar(n, senha.error().texto);
   if (senha->size() != 65) {
     (void)Escrever(f, protocolo::TipoErro, base::visao("mensagem de senha inválida"));
@@ -384,7 +399,7 @@ void Agente::servir(std::uint64_t n, Sessao& s, rede::FluxoPtr canal, const Conf
   std::condition_variable cvEstado;
   EstadoTela estado;
   estado.id = c.id;
-  std::deque<std::string> teclas;
+  Indicadores indicadores;
   bool fim = false;
   const std::string sessaoTexto = std::to_string(n);
   const int largura = o_.largura, altura = o_.altura;
@@ -393,26 +408,14 @@ void Agente::servir(std::uint64_t n, Sessao& s, rede::FluxoPtr canal, const Conf
     for (;;) {
       auto m = protocolo::Ler(f);
       if (!m) break;
-      const auto& p = m->dados;
-      if (m->tipo == protocolo::TipoMouse && p.size() == 7) {
-        std::uint16_t x = std::uint16_t(p[0] << 8 | p[1]), y = std::uint16_t(p[2] << 8 | p[3]);
-        std::int16_t roda = static_cast<std::int16_t>(std::uint16_t(p[5] << 8 | p[6]));
-        registro_.mouse(sessaoTexto, x, y, p[4], roda);
-        std::lock_guard t(muEstado);
-        estado.cursorX = static_cast<int>(std::uint32_t(x) * std::uint32_t(largura - 1) / 65535);
-        estado.cursorY = static_cast<int>(std::uint32_t(y) * std::uint32_t(altura - 1) / 65535);
-      } else if (m->tipo == protocolo::TipoTecla && p.size() == 3) {
-        std::uint16_t vk = std::uint16_t(p[0] << 8 | p[1]);
-        registro_.tecla(sessaoTexto, vk, p[2]);
-        if (p[2] & protocolo::TeclaPressionada) {
-          std::lock_guard t(muEstado);
-          teclas.push_back(nomeTecla(vk));
-          if (teclas.size() > teclasMostradas) teclas.pop_front();
-          estado.teclas.clear();
-          for (const auto& k : teclas) estado.teclas += k + " ";
-        }
-      }
-      // Anything else is not ours to act on; the stream stays in step, so reading goes on.
+      auto ev = lerEvento(m->tipo, m->dados);
+      if (!ev) continue;  // not ours to act on; the stream stays in step, so reading goes on
+      registrarEvento(registro_, sessaoTexto, *ev);
+      std::lock_guard t(muEstado);
+      aplicarEvento(*ev, largura, altura, indicadores);
+      estado.cursorX = indicadores.cursorX;
+      estado.cursorY = indicadores.cursorY;
+      estado.teclas = indicadores.textoTeclas;
     }
     std::lock_guard t(muEstado);
     fim = true;
@@ -437,7 +440,11 @@ void Agente::servir(std::uint64_t n, Sessao& s, rede::FluxoPtr canal, const Conf
       registrar(n, q.error().texto);
       break;
     }
-    if (!Escrever(f, protocolo::TipoQuadro, *q)) break;
+    // A viewer that stops reading would hold this write, and the session's place, for ever.
+    f.definirPrazoEscrita(rede::Relogio::now() + esperaEscrita);
+    bool escrito = bool(Escrever(f, protocolo::TipoQuadro, *q));
+    f.definirPrazoEscrita(rede::semPrazo);
+    if (!escrito) break;
     proximo += intervalo;
     auto agora = std::chrono::steady_clock::now();
     if (proximo < agora) proximo = agora;  // a slow path lowers the rate instead of queueing frames

@@ -22,6 +22,7 @@ class Tela;
 struct Opcoes {
   std::string caminhoConfig;  // agente.json
   std::string servidor;       // from the command line; empty: the file's, else the default
+  std::string chave;          // the key that holds our ID at the server (agente.chave)
   int largura = 1280, altura = 720, qps = 10, qualidade = 75;
 };
 
@@ -37,7 +38,9 @@ class Agente {
   struct Sessao {
     std::thread t;
     std::mutex mu;
-    rede::Fluxo* canal = nullptr;  // the stream to close when the agent stops
+    // The stream to close when the agent stops, shared: a failed handshake on the session's
+    // thread drops its own hold on it at any moment.
+    std::shared_ptr<rede::Fluxo> canal;
     bool terminou = false;
   };
 
@@ -46,7 +49,7 @@ class Agente {
   void controlar(const Configuracao& c);
   void abrirSessao(const std::string& token);
   void sessao(std::uint64_t n, std::shared_ptr<Sessao> s, std::string token);
-  void servir(std::uint64_t n, Sessao& s, rede::FluxoPtr canal, const Configuracao& c);
+  void servir(std::uint64_t n, Sessao& s, std::shared_ptr<rede::Fluxo> canal, const Configuracao& c);
   [[nodiscard]] base::Resultado<seguranca::Chave32> chaveDoModo(std::uint8_t modo, const Configuracao& c);
   [[nodiscard]] base::Resultado<std::unique_ptr<Tela>> tomarTela();
   void devolverTela(std::unique_ptr<Tela> t);

@@ -83,7 +83,8 @@ std::string caminhoAutostart() {
 base::Vazio escreverAutostart(const std::vector<std::string>& argumentos) {
   const std::string caminho = caminhoAutostart();
   if (caminho.empty()) return base::falha("sem pasta de configuração para o início automático");
-  return plataforma::escreverPrivado(caminho, entradaAutostart(argumentos));
+  // The autostart folder is the desktop's, shared with other programs: not ours to judge.
+  return plataforma::escreverPrivado(caminho, entradaAutostart(argumentos), plataforma::Pasta::comum);
 }
 
 }  // namespace agente

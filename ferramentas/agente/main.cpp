@@ -9,6 +9,7 @@
 #include "autostart.hpp"
 #include "base/flags.hpp"
 #include "base/log.hpp"
+#include "chave.hpp"
 #include "configuracao.hpp"
 #include "instalar.hpp"
 #include "plataforma/sistema.hpp"
@@ -88,6 +89,12 @@ int main(int argc, char** argv) {
       base::registrar(r.error().texto);
       return 1;
     }
+  auto chave = agente::carregarChave(pasta + "/agente.chave");
+  if (!chave) {
+    base::registrar(chave.error().texto);
+    return 1;
+  }
+  o.chave = *chave;
   auto identidade = rede::gerarIdentidade("agente");
   if (!identidade) {
     base::registrar(identidade.error().texto);

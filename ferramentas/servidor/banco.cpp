@@ -53,6 +53,10 @@ CREATE TABLE IF NOT EXISTS dispositivos (
   dono INTEGER NOT NULL REFERENCES contas(id),
   visto INTEGER NOT NULL DEFAULT 0,
   ordem INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS agentes (
+  id TEXT PRIMARY KEY,
+  impressao TEXT NOT NULL,
+  visto INTEGER NOT NULL);
 )";
 
 }  // namespace
@@ -201,10 +205,46 @@ base::Vazio Banco::desvincular(const std::string& id) {
 
 base::Vazio Banco::marcarVisto(const std::string& id, std::int64_t quando) {
   std::lock_guard t(mu_);
-  Comando c(db_, "UPDATE dispositivos SET visto = ?2 WHERE id = ?1");
-  if (!c.ok()) return base::falha(erro("visto"));
-  c.texto(1, id).inteiro(2, quando);
-  if (c.passo() != SQLITE_DONE) return base::falha(erro("visto"));
+  for (const char* sql :
+       {"UPDATE dispositivos SET visto = ?2 WHERE id = ?1", "UPDATE agentes SET visto = ?2 WHERE id = ?1"}) {
+    Comando c(db_, sql);
+    if (!c.ok()) return base::falha(erro("visto"));
+    c.texto(1, id).inteiro(2, quando);
+    if (c.passo() != SQLITE_DONE) return base::falha(erro("visto"));
+  }
+  return {};
+}
+
+base::Resultado<std::string> Banco::reivindicar(const std::string& id, const std::string& impressao, std::int64_t agora,
+                                                std::int64_t caducou) {
+  std::lock_guard t(mu_);
+  if (!impressao.empty()) {
+    // One statement, so that two agents claiming the same free ID at once cannot both win.
+    Comando c(db_,
+              "INSERT INTO agentes (id, impressao, visto) VALUES (?1, ?2, ?3) "
+              "ON CONFLICT(id) DO UPDATE SET impressao = excluded.impressao, visto = excluded.visto "
+              "WHERE agentes.impressao = excluded.impressao OR agentes.visto < ?4");
+    if (!c.ok()) return base::falha(erro("reivindicar"));
+    c.texto(1, id).texto(2, impressao).inteiro(3, agora).inteiro(4, caducou);
+    if (c.passo() != SQLITE_DONE) return base::falha(erro("reivindicar"));
+  }
+  Comando c(db_, "SELECT impressao FROM agentes WHERE id = ?1 AND visto >= ?2");
+  if (!c.ok()) return base::falha(erro("reivindicar"));
+  c.texto(1, id).inteiro(2, caducou);
+  int rc = c.passo();
+  if (rc == SQLITE_DONE) return std::string();
+  if (rc != SQLITE_ROW) return base::falha(erro("reivindicar"));
+  return c.colTexto(0);
+}
+
+base::Vazio Banco::entregar(const std::string& id, const std::string& impressao, std::int64_t agora) {
+  std::lock_guard t(mu_);
+  Comando c(db_,
+            "INSERT INTO agentes (id, impressao, visto) VALUES (?1, ?2, ?3) "
+            "ON CONFLICT(id) DO UPDATE SET impressao = excluded.impressao, visto = excluded.visto");
+  if (!c.ok()) return base::falha(erro("entregar"));
+  c.texto(1, id).texto(2, impressao).inteiro(3, agora);
+  if (c.passo() != SQLITE_DONE) return base::falha(erro("entregar"));
   return {};
 }
 

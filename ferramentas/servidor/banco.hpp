@@ -1,6 +1,7 @@
 #pragma once
 // The account store: accounts with a salted verifier of their login proof, session tokens with an
-// expiry, and linked computers. Every statement binds its parameters; nothing is concatenated.
+// expiry, linked computers, and which agent key holds each agent ID. Every statement binds its
+// parameters; nothing is concatenated.
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -54,6 +55,15 @@ class Banco {
   [[nodiscard]] base::Vazio vincular(const DispositivoGuardado& d);
   [[nodiscard]] base::Vazio desvincular(const std::string& id);
   [[nodiscard]] base::Vazio marcarVisto(const std::string& id, std::int64_t quando);
+
+  // Agent IDs belong to the key that first claimed them, kept as the key's fingerprint. A claim
+  // with `impressao` takes the ID when nobody holds it or its holder was last seen before
+  // `caducou` (Unix seconds); an empty `impressao` only looks. Gives the holder afterwards, empty
+  // when there is none.
+  [[nodiscard]] base::Resultado<std::string> reivindicar(const std::string& id, const std::string& impressao,
+                                                         std::int64_t agora, std::int64_t caducou);
+  // Hands the ID to `impressao` whoever held it: for a linked computer that proved its secret.
+  [[nodiscard]] base::Vazio entregar(const std::string& id, const std::string& impressao, std::int64_t agora);
 
  private:
   explicit Banco(sqlite3* db) : db_(db) {}

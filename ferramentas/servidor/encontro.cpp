@@ -1,6 +1,7 @@
 #include "encontro.hpp"
 
 #include "../comum/tarefa.hpp"
+#include "base/endereco.hpp"
 #include "base/log.hpp"
 
 namespace servidor {
@@ -11,6 +12,12 @@ constexpr std::size_t maxPares = 4096;                // sessions under rendezvo
 constexpr auto vidaDoPar = std::chrono::seconds(60);  // longer than any side searches
 constexpr std::uint8_t pacoteRegistro = 'R';
 constexpr std::uint8_t pacotePar = 'P';
+
+// "0.0.0.0:p", "[::]:p": the listener took every address.
+bool enderecoNaoEspecificado(const std::string& local) {
+  auto hp = base::separarHostPorta(local);
+  return hp && (hp->first.empty() || hp->first == "0.0.0.0" || hp->first == "::");
+}
 
 }  // namespace
 
@@ -44,8 +51,10 @@ base::Bytes montarListaDePares(const std::string& token, const std::vector<std::
   return d;
 }
 
-base::Vazio Encontro::iniciar(std::uint16_t porta) {
-  auto s = rede::SocketUDP::abrir(porta);
+base::Vazio Encontro::iniciar(const std::string& local) {
+  auto e = rede::EnderecoUDP::numerico(local);
+  if (!e) return base::falha("listen udp " + local + ": " + e.error().texto);
+  auto s = enderecoNaoEspecificado(local) ? rede::SocketUDP::abrir(e->porta()) : rede::SocketUDP::abrirEm(*e);
   if (!s) return base::falha(s.error());
   socket_ = std::move(*s);
   auto t = ferramentas::iniciarThread([this] { return std::thread([this] { laco(); }); });

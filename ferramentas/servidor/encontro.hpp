@@ -36,7 +36,9 @@ class Encontro {
   // dropped so that strangers cannot use the server as a reflector.
   Encontro(std::function<bool(const std::string&)> aceitar) : aceitar_(std::move(aceitar)) {}
   ~Encontro() { parar(); }
-  [[nodiscard]] base::Vazio iniciar(std::uint16_t porta);
+  // Listens on the same address and port as the TCP listener at `local` ("127.0.0.1:7070"): on
+  // every address only when that one listens on every address too.
+  [[nodiscard]] base::Vazio iniciar(const std::string& local);
   void parar();
 
  private:

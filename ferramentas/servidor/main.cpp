@@ -40,10 +40,13 @@ int main(int argc, char** argv) {
       b.duracao("espera", std::chrono::seconds(30), "limite de cada espera na abertura de uma conexão");
   const auto& tokenVazio = b.booleano("token-vazio", false, "responde ao olá do visualizador com token vazio");
   const auto& maxConexoes = b.inteiro("max-conexoes", 512, "conexões simultâneas aceitas");
+  const auto& maxPorEndereco =
+      b.inteiro("max-por-endereco", 32, "conexões simultâneas aceitas de um mesmo endereço de origem");
   const auto& copia = b.texto("copia-revezamento", "", "grava neste arquivo os bytes revezados (para testes)");
   base::Opcoes::Analise analise;
   if (auto saida = ferramentas::lerLinha(b, argc, argv, analise)) return *saida;
-  if (porta < 0 || porta > 65535 || maxConexoes < 1 || validade.count() <= 0 || espera.count() <= 0)
+  if (porta < 0 || porta > 65535 || maxConexoes < 1 || maxPorEndereco < 1 || validade.count() <= 0 ||
+      espera.count() <= 0)
     return ferramentas::linhaMalFormada(b, "valor fora do intervalo");
 
   if (auto r = servidor::criarPasta(dados); !r) {
@@ -69,6 +72,7 @@ int main(int argc, char** argv) {
   o.espera = std::chrono::duration_cast<std::chrono::milliseconds>(espera);
   o.tokenVazio = tokenVazio;
   o.maxConexoes = maxConexoes;
+  o.maxPorOrigem = maxPorEndereco;
   o.copiaRevezamento = copia;
 
   servidor::Servidor s(o, *identidade, **banco);

@@ -5,11 +5,14 @@
 
 #include <cerrno>
 
+#include "../comum/compartilhado.hpp"
 #include "../comum/tarefa.hpp"
+#include "base/endereco.hpp"
 #include "base/errno.hpp"
 #include "base/hex.hpp"
 #include "base/json.hpp"
 #include "base/log.hpp"
+#include "ola.hpp"
 #include "protocolo/mensagem.hpp"
 #include "protocolo/mensagens.hpp"
 #include "seguranca/seguranca.hpp"
@@ -28,10 +31,36 @@ constexpr auto silencioControle = 70s;
 constexpr std::size_t blocoRevezamento = 64 * 1024;
 // The relayed copy kept for tests stops growing here.
 constexpr std::size_t maxCopia = 64 * 1024 * 1024;
+// An agent ID whose key has not been seen for this long may be claimed by another key: a computer
+// that lost its key file is not locked out of its ID for ever.
+constexpr std::int64_t caducidadeReivindicacao = 30LL * 24 * 3600;
 
 rede::Instante daquiA(std::chrono::milliseconds d) { return rede::Relogio::now() + d; }
 
 void erroPara(rede::Fluxo& f, const std::string& texto) { (void)Escrever(f, protocolo::TipoErro, base::visao(texto)); }
+
+// A write that a peer who stops reading cannot hold for longer than `limite`. The deadline is
+// cleared afterwards: a TLS read on another thread may write too, and must not meet a stale one.
+base::Vazio escreverComPrazo(rede::Fluxo& f, base::Visao dados, std::chrono::milliseconds limite) {
+  f.definirPrazoEscrita(daquiA(limite));
+  auto r = f.escrever(dados);
+  f.definirPrazoEscrita(rede::semPrazo);
+  if (!r) return base::falha(r.error());
+  return {};
+}
+
+base::Vazio quadroComPrazo(rede::Fluxo& f, std::uint8_t tipo, base::Visao dados, std::chrono::milliseconds limite) {
+  f.definirPrazoEscrita(daquiA(limite));
+  auto r = Escrever(f, tipo, dados);
+  f.definirPrazoEscrita(rede::semPrazo);
+  return r;
+}
+
+// The address part of "host:porta": what the per-source limit counts.
+std::string origemDe(const std::string& remoto) {
+  auto hp = base::separarHostPorta(remoto);
+  return hp ? hp->first : remoto;
+}
 
 std::string tokenNovo() {
   auto d = seguranca::Desafio();
@@ -39,13 +68,6 @@ std::string tokenNovo() {
 }
 
 std::int64_t agoraUnix() { return static_cast<std::int64_t>(std::time(nullptr)); }
-
-bool idAceitavel(const std::string& id) {
-  if (id.empty() || id.size() > 64) return false;
-  for (unsigned char c : id)
-    if (c < 0x20 || c == 0x7f) return false;
-  return true;
-}
 
 }  // namespace
 
@@ -62,7 +84,7 @@ base::Vazio Servidor::iniciar() {
   auto o = rede::ouvir(o_.endereco);
   if (!o) return base::falha(o.error());
   ouvinte_ = std::move(*o);
-  if (auto r = encontro_.iniciar(ouvinte_->porta()); !r) return base::falha(r.error());
+  if (auto r = encontro_.iniciar(ouvinte_->endereco()); !r) return base::falha(r.error());
   if (!o_.copiaRevezamento.empty()) {
     copia_ = base::Descritor(::open(o_.copiaRevezamento.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (!copia_.valido()) return base::falha("open " + o_.copiaRevezamento + ": " + base::textoErrno(errno));
@@ -97,6 +119,14 @@ void Servidor::recolher() {
   for (auto& t : prontas) t.join();
 }
 
+void Servidor::esquecer(std::uint64_t n) {
+  auto it = abertas_.find(n);
+  if (it == abertas_.end()) return;
+  auto o = porOrigem_.find(it->second.origem);
+  if (o != porOrigem_.end() && --o->second <= 0) porOrigem_.erase(o);
+  abertas_.erase(it);
+}
+
 void Servidor::rodar() {
   std::uint64_t contador = 0;
   while (!parando_) {
@@ -108,22 +138,32 @@ void Servidor::rodar() {
       std::this_thread::sleep_for(50ms);  // out of descriptors: give the others time to finish
       continue;
     }
+    std::shared_ptr<rede::Fluxo> tcp(std::move(*c));
+    std::string origem = origemDe(tcp->enderecoRemoto());
     std::lock_guard t(muConexoes_);
     if (parando_) {
-      (*c)->fechar();
+      tcp->fechar();
       break;
     }
     if (abertas_.size() >= static_cast<std::size_t>(o_.maxConexoes)) {
-      (*c)->fechar();
+      tcp->fechar();
       base::registrar("conexão recusada: " + std::to_string(abertas_.size()) + " abertas");
       continue;
     }
+    // One address cannot take every place: the others keep theirs.
+    if (auto it = porOrigem_.find(origem); it != porOrigem_.end() && it->second >= o_.maxPorOrigem) {
+      tcp->fechar();
+      base::registrar("conexão recusada: " + std::to_string(it->second) + " abertas de " + origem);
+      continue;
+    }
     auto n = ++contador;
-    abertas_[n] = c->get();
+    abertas_[n] = Aberta{tcp, origem};
+    ++porOrigem_[origem];
     // A thread that does not start takes the connection down with it, closed.
-    auto tarefa = ferramentas::iniciarThread([&] { return std::thread(&Servidor::atender, this, n, std::move(*c)); });
+    auto tarefa = ferramentas::iniciarThread([&] { return std::thread(&Servidor::atender, this, n, tcp); });
     if (!tarefa) {
-      abertas_.erase(n);
+      esquecer(n);
+      tcp->fechar();
       base::registrar("conexão recusada: " + tarefa.error().texto);
       continue;
     }
@@ -131,7 +171,7 @@ void Servidor::rodar() {
   }
   {
     std::lock_guard t(muConexoes_);
-    for (auto& [n, f] : abertas_) f->fechar();
+    for (auto& [n, a] : abertas_) a.tcp->fechar();
   }
   {
     std::lock_guard t(muSessoes_);
@@ -148,10 +188,9 @@ void Servidor::rodar() {
   base::registrar("servidor parado");
 }
 
-void Servidor::atender(std::uint64_t n, rede::FluxoPtr tcp) {
-  std::string remoto = tcp->enderecoRemoto();
+void Servidor::atender(std::uint64_t n, std::shared_ptr<rede::Fluxo> tcp) {
   tcp->definirPrazo(daquiA(o_.espera));
-  auto tls = rede::servidorTLS(std::move(tcp), identidade_);
+  auto tls = rede::servidorTLS(ferramentas::compartilhar(tcp), identidade_);
   FluxoPtrC f;
   if (tls) {
     f = FluxoPtrC(std::move(*tls));
@@ -180,7 +219,7 @@ void Servidor::atender(std::uint64_t n, rede::FluxoPtr tcp) {
     f->fechar();
   }
   std::lock_guard t(muConexoes_);
-  abertas_.erase(n);
+  esquecer(n);
   terminadas_.push_back(n);
 }
 
@@ -196,10 +235,9 @@ bool Servidor::sessaoViva(const std::string& tokenBruto) {
 }
 
 void Servidor::controle(FluxoPtrC f, base::Bytes ola) {
-  auto j = base::lerJson(base::texto(ola));
-  std::string id = j && j->is_object() ? base::textoDe(*j, "id") : "";
-  std::string segredo = j && j->is_object() ? base::textoDe(*j, "segredo") : "";
-  if (!idAceitavel(id)) return erroPara(*f, "olá do agente inválido");
+  auto lido = lerOlaAgente(ola);
+  if (!lido) return erroPara(*f, "olá do agente inválido");
+  const std::string id = lido->id, segredo = lido->segredo, chave = lido->chave;
 
   auto novo = std::make_shared<Agente>();
   novo->id = id;
@@ -210,6 +248,23 @@ void Servidor::controle(FluxoPtrC f, base::Bytes ola) {
       if (!seguranca::iguais(base::visao(segredo), base::visao((*d)->segredo)))
         return erroPara(*f, "segredo do computador não confere");
       novo->verificado = true;
+    }
+  }
+  // The ID stays with the key that claimed it first; only a linked computer's proven secret moves it.
+  const std::string impressao = chave.empty() ? std::string() : seguranca::Impressao(base::visao(chave));
+  const auto agora = agoraUnix();
+  if (novo->verificado) {
+    if (!impressao.empty())
+      if (auto r = banco_.entregar(id, impressao, agora); !r) base::registrar(r.error().texto);
+  } else {
+    auto dono = banco_.reivindicar(id, impressao, agora, agora - caducidadeReivindicacao);
+    if (!dono) {
+      base::registrar(dono.error().texto);
+      return erroPara(*f, "erro interno do servidor");
+    }
+    if (!dono->empty() && *dono != impressao) {
+      base::registrar("agente " + id + " recusado: outra chave, de " + f->enderecoRemoto());
+      return erroPara(*f, "este ID pertence a outro computador");
     }
   }
   std::shared_ptr<Agente> antigo;
@@ -226,7 +281,7 @@ void Servidor::controle(FluxoPtrC f, base::Bytes ola) {
   if (antigo) antigo->f->fechar();
   {
     std::lock_guard t(novo->muEscrita);
-    if (!Escrever(*f, protocolo::TipoOK, {})) {
+    if (!quadroComPrazo(*f, protocolo::TipoOK, {}, o_.espera)) {
       std::lock_guard t2(muAgentes_);
       if (agentes_[id] == novo) agentes_.erase(id);
       return;
@@ -241,7 +296,7 @@ void Servidor::controle(FluxoPtrC f, base::Bytes ola) {
     if (!m) break;
     if (m->tipo == protocolo::TipoPing) {
       std::lock_guard t(novo->muEscrita);
-      if (!Escrever(*f, protocolo::TipoPong, {})) break;
+      if (!quadroComPrazo(*f, protocolo::TipoPong, {}, o_.espera)) break;
       (void)banco_.marcarVisto(id, agoraUnix());
     }
   }
@@ -255,9 +310,9 @@ void Servidor::controle(FluxoPtrC f, base::Bytes ola) {
 }
 
 void Servidor::visualizador(FluxoPtrC f, base::Bytes ola) {
-  std::string texto = base::texto(ola);
-  std::string id = texto.substr(0, texto.find('\n'));
-  if (!idAceitavel(id)) return erroPara(*f, "ID inválido");
+  auto lido = lerOlaVisualizador(ola);
+  if (!lido) return erroPara(*f, "ID inválido");
+  const std::string id = *lido;
   std::shared_ptr<Agente> agente;
   {
     std::lock_guard t(muAgentes_);
@@ -275,16 +330,23 @@ void Servidor::visualizador(FluxoPtrC f, base::Bytes ola) {
   }
   struct Limpa {
     Servidor* sv;
-    std::string tk;
+    std::shared_ptr<Sessao> s;
     ~Limpa() {
+      {
+        // However the set-up ended, the agent's leg stops waiting for a decision that will not come.
+        std::lock_guard t(s->mu);
+        s->acabou = true;
+        s->cv.notify_all();
+      }
       std::lock_guard t(sv->muSessoes_);
-      sv->sessoes_.erase(tk);
+      sv->sessoes_.erase(s->token);
     }
-  } limpa{this, s->token};
+  } limpa{this, s};
 
   {
+    // An agent that stops reading its control connection cannot hold this viewer, nor its pongs.
     std::lock_guard t(agente->muEscrita);
-    if (!Escrever(*agente->f, protocolo::TipoAbrirSessao, base::visao(s->token)))
+    if (!quadroComPrazo(*agente->f, protocolo::TipoAbrirSessao, base::visao(s->token), o_.espera))
       return erroPara(*f, "o computador " + id + " não respondeu");
   }
   if (!Escrever(*f, protocolo::TipoOK, base::visao(o_.tokenVazio ? std::string() : s->token))) return;
@@ -315,7 +377,7 @@ void Servidor::visualizador(FluxoPtrC f, base::Bytes ola) {
     return;
   }
   std::uint8_t d[1] = {decisao};
-  bool enviado = bool(Escrever(*p, protocolo::TipoCaminho, base::Visao(d, 1)));
+  bool enviado = bool(quadroComPrazo(*p, protocolo::TipoCaminho, base::Visao(d, 1), o_.espera));
   if (decisao == 1 || !enviado) {
     p->fechar();
     std::lock_guard t(s->mu);
@@ -350,7 +412,8 @@ void Servidor::perna(FluxoPtrC f, base::Bytes token) {
   if (s->perna || s->acabou) return erroPara(*f, "sessão já atendida");
   s->perna = f;
   s->cv.notify_all();
-  // The viewer's decision may take its whole wait plus the wait for this leg.
+  // The viewer's side ends the wait (revezar or acabou) however its set-up goes; this limit only
+  // covers a viewer thread that never ran.
   auto limite = rede::Relogio::now() + 3 * o_.espera;
   while (!s->revezar && !s->acabou && !parando_ && rede::Relogio::now() < limite) s->cv.wait_for(t, 100ms);
   bool revezar = s->revezar;
@@ -375,8 +438,9 @@ void Servidor::copiar(rede::Fluxo& de, rede::Fluxo& para) {
         copiados += *n;
       }
     }
-    // A blocking write: a slow reader holds this direction back instead of making us buffer.
-    if (!para.escrever(base::Visao(buf.data(), *n))) return;
+    // A slow reader holds this direction back instead of making us buffer, but one that reads
+    // nothing for a whole wait ends the relay.
+    if (!escreverComPrazo(para, base::Visao(buf.data(), *n), o_.espera)) return;
   }
 }
 

@@ -27,6 +27,7 @@ struct Opcoes {
   std::chrono::seconds validade{720 * 3600};
   bool tokenVazio = false;
   int maxConexoes = 512;
+  int maxPorOrigem = 32;                    // simultaneous connections from one address
   std::chrono::milliseconds espera{30000};  // for the first frame and every set-up step
   std::string copiaRevezamento;             // test aid: the relayed bytes of both directions, as they pass
 };
@@ -57,7 +58,12 @@ class Servidor {
     bool revezar = false, acabou = false;
   };
 
-  void atender(std::uint64_t n, rede::FluxoPtr tcp);
+  struct Aberta {
+    std::shared_ptr<rede::Fluxo> tcp;  // shared with the TLS layer, which may drop it first
+    std::string origem;
+  };
+
+  void atender(std::uint64_t n, std::shared_ptr<rede::Fluxo> tcp);
   void controle(FluxoPtrC f, base::Bytes ola);
   void visualizador(FluxoPtrC f, base::Bytes ola);
   void perna(FluxoPtrC f, base::Bytes token);
@@ -66,6 +72,7 @@ class Servidor {
   bool online(const std::string& id);
   bool sessaoViva(const std::string& tokenBruto);
   void recolher();
+  void esquecer(std::uint64_t n);  // with muConexoes_ held
 
   Opcoes o_;
   rede::IdentidadeTLS identidade_;
@@ -77,7 +84,8 @@ class Servidor {
 
   std::mutex muConexoes_;  // alone: never held while another lock is taken
   std::condition_variable cvConexoes_;
-  std::map<std::uint64_t, rede::Fluxo*> abertas_;  // the TCP beneath each live connection
+  std::map<std::uint64_t, Aberta> abertas_;  // the TCP beneath each live connection
+  std::map<std::string, int> porOrigem_;     // live connections by remote address
   std::map<std::uint64_t, std::thread> threads_;
   std::vector<std::uint64_t> terminadas_;
 

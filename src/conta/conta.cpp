@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "base/json.hpp"
+#include "base/segredo.hpp"
 #include "protocolo/mensagem.hpp"
 #include "protocolo/mensagens.hpp"
 #include "rede/tls.hpp"
@@ -31,7 +32,7 @@ std::string jsonPedido(const Pedido& p) {
   return base::escreverJson(j);
 }
 
-base::Resultado<Resposta> lerResposta(const std::string& json) {
+base::Resultado<Resposta> lerResposta(std::string_view json) {
   auto j = base::lerJson(json);
   if (!j) return base::falha("resposta inválida do servidor: " + j.error().texto);
   if (!j->is_object()) return base::falha("resposta inválida do servidor: a resposta não é um objeto JSON");
@@ -48,13 +49,20 @@ base::Resultado<Resposta> lerResposta(const std::string& json) {
     texto("site", r.Site);
     auto lista = j->find("dispositivos");
     if (lista != j->end() && !lista->is_null()) {
-      for (const auto& d : lista->get<std::vector<base::Json>>()) {
+      // Walked in place: the list is the bulk of the reply, and a copy of it would double that.
+      if (!lista->is_array()) throw std::runtime_error("dispositivos não é uma lista JSON");
+      for (const auto& d : *lista) {
         Dispositivo disp;
         if (!d.is_object()) throw std::runtime_error("dispositivo não é um objeto JSON");
         if (auto it = d.find("id"); it != d.end() && !it->is_null()) disp.ID = it->get<std::string>();
         if (auto it = d.find("nome"); it != d.end() && !it->is_null()) disp.Nome = it->get<std::string>();
         if (auto it = d.find("online"); it != d.end() && !it->is_null()) disp.Online = it->get<bool>();
-        if (auto it = d.find("visto"); it != d.end() && !it->is_null()) disp.Visto = it->get<std::int64_t>();
+        if (auto it = d.find("visto"); it != d.end() && !it->is_null()) {
+          // Only an integer that fits: converting a fraction or a huge number would be undefined.
+          if (!it->is_number_integer() || (it->is_number_unsigned() && it->get<std::uint64_t>() > INT64_MAX))
+            throw std::runtime_error("visto não é um inteiro de 64 bits");
+          disp.Visto = it->get<std::int64_t>();
+        }
         r.Dispositivos.push_back(std::move(disp));
       }
     }
@@ -75,13 +83,15 @@ base::Resultado<Resposta> Pedir(const std::string& servidor, const std::string& 
   } fechar{f};
 
   f.definirPrazo(rede::Relogio::now() + limiteTroca);
-  if (auto e = protocolo::Escrever(f, protocolo::TipoConta, base::visao(jsonPedido(pedido))); !e)
-    return base::falha(e.error());
-  auto m = protocolo::Ler(f);
+  std::string json = jsonPedido(pedido);  // carries the login verifier on sign-in
+  auto escrita = protocolo::Escrever(f, protocolo::TipoConta, base::visao(json));
+  base::apagar(json);
+  if (!escrita) return base::falha(escrita.error());
+  auto m = protocolo::Ler(f, TamanhoMaximoResposta);
   if (!m) return base::falha(m.error());
   switch (m->tipo) {
     case protocolo::TipoOK:
-      return lerResposta(base::texto(m->dados));
+      return lerResposta({reinterpret_cast<const char*>(m->dados.data()), m->dados.size()});
     case protocolo::TipoErro:
       return base::falha(base::texto(m->dados));
     default:

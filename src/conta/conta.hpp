@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/erro.hpp"
@@ -23,8 +24,12 @@ struct Resposta {
   std::string Site;
 };
 
+// The longest reply read: a list of many computers fits with room to spare, and a peer cannot make
+// us hold more than this for one request.
+inline constexpr std::uint32_t TamanhoMaximoResposta = 1024 * 1024;
+
 std::string jsonPedido(const Pedido& p);  // compact, members in order, empty ones left out
-[[nodiscard]] base::Resultado<Resposta> lerResposta(const std::string& json);
+[[nodiscard]] base::Resultado<Resposta> lerResposta(std::string_view json);
 
 [[nodiscard]] base::Resultado<Resposta> Pedir(const std::string& servidor, const std::string& esperada,
                                               std::function<void(const std::string&)> aprender, const Pedido& pedido);

@@ -1,6 +1,7 @@
 #include "direto/conn.hpp"
 
 #include <array>
+#include <system_error>
 
 namespace direto {
 
@@ -33,13 +34,19 @@ Conn::Conn(std::unique_ptr<rede::SocketUDP> pc, rede::EnderecoUDP par, const Tok
       criado_(relogio.agora()),
       motor_(envio_, token_, criado_) {}
 
-std::unique_ptr<Conn> novaConn(std::unique_ptr<rede::SocketUDP> pc, rede::EnderecoUDP par, const TokenSessao& token,
-                               const Tempo& relogio, std::optional<std::pair<std::uint32_t, std::uint32_t>> inicio) {
+base::Resultado<std::unique_ptr<Conn>> novaConn(std::unique_ptr<rede::SocketUDP> pc, rede::EnderecoUDP par,
+                                                const TokenSessao& token, const Tempo& relogio,
+                                                std::optional<std::pair<std::uint32_t, std::uint32_t>> inicio) {
   ampliar(*pc);
   std::unique_ptr<Conn> c(new Conn(std::move(pc), std::move(par), token, relogio));
   if (inicio) c->motor_.comecarEm(inicio->first, inicio->second);
-  c->tReceber_ = std::thread([p = c.get()] { p->receber(); });
-  c->tVigiar_ = std::thread([p = c.get()] { p->vigiar(); });
+  try {
+    c->tReceber_ = std::thread([p = c.get()] { p->receber(); });
+    c->tVigiar_ = std::thread([p = c.get()] { p->vigiar(); });
+  } catch (const std::system_error& e) {
+    // The destructor closes the connection and joins whichever thread did start.
+    return base::falha(std::string("conexão direta: não foi possível iniciar uma thread: ") + e.what());
+  }
   return c;
 }
 
@@ -200,7 +207,7 @@ void Conn::vigiar() {
       silencio = motor_.vigiar(agora);
     }
     proximo = agora + periodoVigia;
-    if (silencio > semResposta) {
+    if (silencio > semResposta || motor_.semAvanco(agora) > semResposta) {
       lk.unlock();
       encerrar(base::Erro(textoCaiu));
       return;

@@ -42,8 +42,9 @@ class Conn final : public rede::Fluxo {
   std::optional<base::Erro> terminal() const;
 
  private:
-  friend std::unique_ptr<Conn> novaConn(std::unique_ptr<rede::SocketUDP>, rede::EnderecoUDP, const TokenSessao&,
-                                        const Tempo&, std::optional<std::pair<std::uint32_t, std::uint32_t>>);
+  friend base::Resultado<std::unique_ptr<Conn>> novaConn(std::unique_ptr<rede::SocketUDP>, rede::EnderecoUDP,
+                                                         const TokenSessao&, const Tempo&,
+                                                         std::optional<std::pair<std::uint32_t, std::uint32_t>>);
   // Sends at once, or, while a batch is open, keeps the datagrams in order and sends them with
   // few system calls when it closes (a burst of acknowledgments, a window's worth of data).
   // Used with mu_ held only, and closed before mu_ is let go, so every datagram still leaves with
@@ -107,10 +108,11 @@ class Conn final : public rede::Fluxo {
   std::thread tReceber_, tVigiar_;
 };
 
-// A connection over `pc` to `par`; starts its receive task and its watchdog. `inicio` starts the
-// sequence numbers of both directions elsewhere than 0 (tests of the wrap).
-std::unique_ptr<Conn> novaConn(std::unique_ptr<rede::SocketUDP> pc, rede::EnderecoUDP par, const TokenSessao& token,
-                               const Tempo& relogio = tempoReal(),
-                               std::optional<std::pair<std::uint32_t, std::uint32_t>> inicio = std::nullopt);
+// A connection over `pc` to `par`; starts its receive task and its watchdog (a thread that cannot
+// start is an error). `inicio` starts the sequence numbers of both directions elsewhere than 0
+// (tests of the wrap).
+[[nodiscard]] base::Resultado<std::unique_ptr<Conn>> novaConn(
+    std::unique_ptr<rede::SocketUDP> pc, rede::EnderecoUDP par, const TokenSessao& token,
+    const Tempo& relogio = tempoReal(), std::optional<std::pair<std::uint32_t, std::uint32_t>> inicio = std::nullopt);
 
 }  // namespace direto

@@ -77,6 +77,7 @@ void Motor::enviarDados(Pacote& p, rede::Instante agora) {
 
 void Motor::despachar(rede::Instante agora) {
   while (inicioFila_ != prox_ && emVoo_ < std::size_t(janela_)) {
+    if (emVoo_ == 0) ultimoAvanco_ = agora;
     Pacote& p = slot(inicioFila_);
     p.estado = Pacote::EmVoo;
     ++emVoo_;
@@ -95,6 +96,7 @@ void Motor::reconhecer(std::uint32_t seq, rede::Instante agora) {
   if (!p) return;
   p->estado = Pacote::Livre;
   --emVoo_;
+  ultimoAvanco_ = agora;
   if (p->vezes == 1) {
     Duracao amostra = agora - p->enviado;
     srtt_ = Duracao((7 * srtt_.count() + amostra.count()) / 8);
@@ -225,6 +227,8 @@ Duracao Motor::vigiar(rede::Instante agora) {
   if (agora - ultimoEnvio_ > intervaloVivo) enviarPacote(PacoteVivo, {}, agora);
   return agora - ultimoVisto_;
 }
+
+Duracao Motor::semAvanco(rede::Instante agora) const { return emVoo_ == 0 ? Duracao::zero() : agora - ultimoAvanco_; }
 
 Estatisticas Motor::estatisticas() const {
   Estatisticas e;

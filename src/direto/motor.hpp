@@ -94,6 +94,9 @@ class Motor {
 
   // One watchdog tick: timeouts, backoff, dispatch, keepalive. Gives the silence of the peer.
   Duracao vigiar(rede::Instante agora);
+  // How long data in flight has gone without any of it being acknowledged; zero with nothing in
+  // flight. A peer that still sends keepalives but takes none of our data is as gone as a silent one.
+  Duracao semAvanco(rede::Instante agora) const;
 
   std::size_t naoLidos() const { return recebidos_.tamanho(); }
   std::size_t ler(std::span<std::uint8_t> destino) { return recebidos_.tirar(destino); }
@@ -139,6 +142,7 @@ class Motor {
   double limiar_ = limiarInicial;
   Duracao srtt_ = srttInicial;
   Duracao rto_ = rtoInicial;
+  rede::Instante ultimoAvanco_{};  // an acknowledgment freed a packet, or the flight began
   rede::Instante ultimaPerda_{};
   rede::Instante ultimoEnvio_{};
   std::uint64_t reenvios_ = 0;

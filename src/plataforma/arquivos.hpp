@@ -10,12 +10,28 @@ namespace plataforma {
 // The whole file; files larger than `limite` bytes are refused rather than read.
 [[nodiscard]] base::Resultado<std::string> lerArquivo(const std::string& caminho, std::size_t limite = 1 << 20);
 
-// Creates the file's folder and any missing parent (0700), then replaces the file with
-// `conteudo` (0600). The new content is written beside it and renamed over it, so that a reader
-// in another process sees either the old file or the new one, never a partial write.
-[[nodiscard]] base::Vazio escreverPrivado(const std::string& caminho, std::string_view conteudo);
+// Whether the file's folder must be private (ours, owner-only), may be a shared one that other
+// programs made, such as the desktop's autostart folder, or is the user's choice and must already
+// exist (a picture saved where the user asked).
+enum class Pasta { privada, comum, existente };
 
-// Creates `pasta` and any missing parent with owner-only permissions.
+// Creates the file's folder and any missing parent (0700), then replaces the file with
+// `conteudo` (0600). The new content is written beside it, flushed to disk and renamed over it,
+// so that a reader in another process sees either the old file or the new one, never a partial
+// write, and a crash leaves one of the two.
+[[nodiscard]] base::Vazio escreverPrivado(const std::string& caminho, std::string_view conteudo,
+                                          Pasta pasta = Pasta::privada);
+
+// Creates `pasta` and any missing parent with owner-only permissions. A `pasta` that already
+// exists must be a folder of this user that nobody else may read or enter: one that is not is
+// refused rather than trusted with keys and logins.
 [[nodiscard]] base::Vazio criarPastaPrivada(const std::string& pasta);
+
+// Flushes a folder's entries (a rename or link just made in it) to disk.
+[[nodiscard]] base::Vazio sincronizarPasta(const std::string& pasta);
+
+// Moves a damaged file out of the way under a new name beside it (".danificado", then
+// ".danificado.1", ...), never over an earlier one; gives the new name.
+[[nodiscard]] base::Resultado<std::string> guardarDeLado(const std::string& caminho);
 
 }  // namespace plataforma

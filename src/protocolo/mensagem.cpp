@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <span>
 
 #include "protocolo/mensagens.hpp"
 
@@ -10,7 +11,10 @@ namespace protocolo {
 
 namespace {
 constexpr std::size_t tamanhoCabecalho = 5;  // type byte and 32-bit length
-}
+// The payload's buffer starts at this and doubles as bytes arrive: an announced length is only a
+// claim, and a peer that announces 16 MiB and sends nothing must not cost us 16 MiB.
+constexpr std::size_t blocoLeitura = 64 * 1024;
+}  // namespace
 
 base::Vazio Escrever(rede::Fluxo& f, std::uint8_t tipo, base::Visao dados) {
   // One buffer and one write, so that serialised writers never interleave parts of frames.
@@ -37,12 +41,20 @@ base::Resultado<Mensagem> Ler(rede::Fluxo& f, std::uint32_t maximo) {
   if (n > std::min(maximo, TamanhoMaximo)) return base::falha(base::Erro::grandeDemais());
   Mensagem m;
   m.tipo = cab[0];
-  m.dados.resize(n);
-  r = rede::lerCompleto(f, m.dados);
-  if (!r) {
-    // The header is in, so an end here cuts a frame in two.
-    if (r.error().e(base::TipoErro::Fim)) return base::falha(base::Erro::fimInesperado());
-    return base::falha(r.error());
+  std::size_t lido = 0;
+  while (lido < n) {
+    if (lido == m.dados.size()) {
+      const std::size_t novo = std::min<std::size_t>(n, std::max(blocoLeitura, 2 * lido));
+      m.dados.reserve(novo);  // exactly: resize alone may round the capacity past the announced length
+      m.dados.resize(novo);
+    }
+    auto k = f.ler(std::span(m.dados).subspan(lido, std::min(m.dados.size() - lido, blocoLeitura)));
+    if (!k) {
+      // The header is in, so an end here cuts a frame in two.
+      if (k.error().e(base::TipoErro::Fim)) return base::falha(base::Erro::fimInesperado());
+      return base::falha(k.error());
+    }
+    lido += *k;
   }
   return m;
 }

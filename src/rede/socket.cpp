@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -10,7 +11,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 #include "base/descritor.hpp"
 #include "base/endereco.hpp"
@@ -43,6 +46,12 @@ int msAte(Instante t) {
 }
 
 namespace {
+
+using namespace std::chrono_literals;
+
+// How long one side waits for the other to share why the kernel tore the connection down: the
+// side holding the reason publishes it as soon as its call returns.
+constexpr auto esperaMotivo = 100ms;
 
 std::string enderecoDe(int fd, bool remoto) {
   sockaddr_storage ss{};
@@ -81,6 +90,8 @@ class FluxoSocket final : public Fluxo {
       if (n > 0) return static_cast<std::size_t>(n);
       if (n == 0) {
         if (fechado_.load()) return base::falha(base::Erro::fechado());
+        // A connection the kernel gave up on reads as ended too; it is no clean end.
+        if (motivoDaPerda() == ETIMEDOUT) return base::falha(erroOp("read", ETIMEDOUT));
         return base::falha(base::Erro::fim());
       }
       int e = errno;
@@ -90,6 +101,7 @@ class FluxoSocket final : public Fluxo {
         continue;
       }
       if (fechado_.load()) return base::falha(base::Erro::fechado());
+      anotarPerda(e);
       return base::falha(erroOp("read", e));
     }
   }
@@ -112,6 +124,11 @@ class FluxoSocket final : public Fluxo {
         continue;
       }
       if (fechado_.load()) return base::falha(base::Erro::fechado());
+      if (e == EPIPE) {
+        if (int motivo = motivoDaPerda()) e = motivo;
+      } else {
+        anotarPerda(e);
+      }
       return base::falha(erroOp("write", e));
     }
     return total;
@@ -159,6 +176,33 @@ class FluxoSocket final : public Fluxo {
     }
   }
 
+  // The kernel hands the error that ended a connection (a timeout, a reset) to one call only; the
+  // reader and the writer must both report it, not a clean end or a broken pipe.
+  void anotarPerda(int e) {
+    {
+      std::lock_guard l(muPerda_);
+      if (perda_ == 0) perda_ = e;
+    }
+    cvPerda_.notify_all();
+  }
+
+  // The reason another call was given, when the connection was torn down beneath us rather than
+  // ended by the peer; 0 when there is none.
+  int motivoDaPerda() {
+    std::unique_lock l(muPerda_);
+    if (perda_ != 0 || !desfeita()) return perda_;
+    cvPerda_.wait_for(l, esperaMotivo, [&] { return perda_ != 0; });
+    return perda_;
+  }
+
+  // TCP only: the kernel has closed the connection on its own (no descriptor of ours did).
+  bool desfeita() const {
+    tcp_info info{};
+    socklen_t n = sizeof info;
+    if (getsockopt(fd_.get(), IPPROTO_TCP, TCP_INFO, &info, &n) != 0) return false;
+    return info.tcpi_state == TCP_CLOSE;
+  }
+
   base::Erro erroPrazo(const char* op) const {
     return {base::TipoErro::Prazo, std::string(op) + " " + rede_ + " " + local_ + "->" + remoto_ + ": i/o timeout"};
   }
@@ -175,6 +219,9 @@ class FluxoSocket final : public Fluxo {
   std::string local_;
   std::string remoto_;
   std::atomic<bool> fechado_{false};
+  std::mutex muPerda_;  // a leaf
+  std::condition_variable cvPerda_;
+  int perda_ = 0;  // errno that ended the connection, once one call has seen it
   std::atomic<Rep> prazoLer_{0};
   std::atomic<Rep> prazoEscrever_{0};
 };

@@ -67,8 +67,19 @@ base::Resultado<ListaEnderecos> resolver(const std::string& host, const std::str
   return ListaEnderecos(res);
 }
 
+// A refusal leaves the connection as the kernel makes it: it still works, only a dead peer is
+// noticed later.
+void vigiar(int fd, const VigiaTCP& v) {
+  auto definir = [fd](int nivel, int opcao, int valor) { setsockopt(fd, nivel, opcao, &valor, sizeof valor); };
+  definir(SOL_SOCKET, SO_KEEPALIVE, 1);
+  definir(IPPROTO_TCP, TCP_KEEPIDLE, static_cast<int>(v.ocioso.count()));
+  definir(IPPROTO_TCP, TCP_KEEPINTVL, static_cast<int>(v.intervalo.count()));
+  definir(IPPROTO_TCP, TCP_KEEPCNT, v.sondas);
+  definir(IPPROTO_TCP, TCP_USER_TIMEOUT, static_cast<int>(v.limiteEnvio.count()));
+}
+
 // One connection attempt, bounded by `prazo`.
-[[nodiscard]] base::Resultado<FluxoPtr> tentar(const addrinfo* a, Instante prazo) {
+[[nodiscard]] base::Resultado<FluxoPtr> tentar(const addrinfo* a, Instante prazo, const VigiaTCP& vigia) {
   std::string alvo = interno::textoEndereco(a->ai_addr, a->ai_addrlen);
   auto erro = [&](const std::string& causa) { return base::Erro("dial tcp " + alvo + ": " + causa); };
   base::Descritor s(::socket(a->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP));
@@ -94,6 +105,7 @@ base::Resultado<ListaEnderecos> resolver(const std::string& host, const std::str
   }
   int um = 1;
   setsockopt(s.get(), IPPROTO_TCP, TCP_NODELAY, &um, sizeof um);
+  vigiar(s.get(), vigia);
   return interno::fluxoDeSocket(s.soltar(), "tcp");
 }
 
@@ -112,6 +124,8 @@ class OuvinteTCP final : public Ouvinte {
       if (c >= 0) {
         int um = 1;
         setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &um, sizeof um);
+        // A server's side of a connection goes silent the same ways a client's does.
+        vigiar(c, VigiaTCP{});
         return interno::fluxoDeSocket(c, "tcp");
       }
       int e = errno;
@@ -148,7 +162,7 @@ class OuvinteTCP final : public Ouvinte {
 
 }  // namespace
 
-base::Resultado<FluxoPtr> discar(const std::string& endereco, std::chrono::milliseconds limite) {
+base::Resultado<FluxoPtr> discar(const std::string& endereco, std::chrono::milliseconds limite, const VigiaTCP& vigia) {
   const Instante fim = Relogio::now() + limite;
   auto hp = base::separarHostPorta(endereco);
   if (!hp) return base::falha(base::contexto("dial tcp: ", hp.error()));
@@ -173,7 +187,7 @@ base::Resultado<FluxoPtr> discar(const std::string& endereco, std::chrono::milli
     auto parte = resta / static_cast<long>(alvos.size() - i);
     constexpr auto minimo = std::chrono::duration_cast<Relogio::duration>(2s);
     if (parte < minimo) parte = std::min<Relogio::duration>(resta, minimo);
-    auto r = tentar(alvos[i], Relogio::now() + parte);
+    auto r = tentar(alvos[i], Relogio::now() + parte, vigia);
     if (r) return r;
     if (!primeiro) primeiro = r.error();
   }

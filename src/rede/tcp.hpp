@@ -8,10 +8,23 @@
 
 namespace rede {
 
+// How a dialled connection notices a peer that went silent. Once a session is up its deadlines
+// are cleared, so without these a dead link would hold a blocked read or write for as long as the
+// kernel retransmits (about 15 minutes). Keepalive probes cover an idle reader; the user timeout
+// covers data that is never acknowledged, and (set alongside keepalive) also bounds the probes.
+struct VigiaTCP {
+  std::chrono::seconds ocioso{10};                // quiet time before the first probe
+  std::chrono::seconds intervalo{5};              // between probes
+  int sondas = 4;                                 // unanswered probes that end the connection
+  std::chrono::milliseconds limiteEnvio{30'000};  // unacknowledged data (or probes) this long: the end
+};
+
 // Dials "host:porta" (IPv6 hosts in brackets) within `limite`.
 // Errors use the platform's wording: "dial tcp ADDR: connect: connection refused",
 // "dial tcp: lookup HOST: no such host", "dial tcp ADDR: i/o timeout" (kind Prazo).
-[[nodiscard]] base::Resultado<FluxoPtr> discar(const std::string& endereco, std::chrono::milliseconds limite);
+// A peer that stops answering later ends reads and writes with "connection timed out" (`vigia`).
+[[nodiscard]] base::Resultado<FluxoPtr> discar(const std::string& endereco, std::chrono::milliseconds limite,
+                                               const VigiaTCP& vigia = {});
 
 class Ouvinte {
  public:

@@ -45,10 +45,12 @@ bool ehIP(const std::string& nome) {
 
 int verificarCadeia(X509_STORE_CTX* x, void*);
 
-interno::SslCtx novoContexto(bool cliente) {
+base::Resultado<interno::SslCtx> novoContexto(bool cliente) {
   interno::SslCtx ctx(SSL_CTX_new(cliente ? TLS_client_method() : TLS_server_method()));
-  if (!ctx) return ctx;
-  SSL_CTX_set_min_proto_version(ctx.get(), TLS1_3_VERSION);
+  if (!ctx) return base::falha(erroOpenSSL("cannot create context"));
+  // Anything older than 1.3 must never be offered or taken; a context that cannot say so is unusable.
+  if (SSL_CTX_set_min_proto_version(ctx.get(), TLS1_3_VERSION) != 1)
+    return base::falha(erroOpenSSL("tls: cannot require TLS 1.3"));
   if (cliente) {
     // Our callback replaces the chain check entirely; VERIFY_PEER makes its refusal fatal.
     SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_PEER, nullptr);
@@ -60,9 +62,9 @@ interno::SslCtx novoContexto(bool cliente) {
   return ctx;
 }
 
-SSL_CTX* contextoCliente() {
-  static interno::SslCtx ctx = novoContexto(true);
-  return ctx.get();
+const base::Resultado<interno::SslCtx>& contextoCliente() {
+  static const base::Resultado<interno::SslCtx> ctx = novoContexto(true);
+  return ctx;
 }
 
 class FluxoTLSImpl final : public FluxoTLS {
@@ -147,6 +149,9 @@ class FluxoTLSImpl final : public FluxoTLS {
         auto m = baixo_->ler(bufLeitura_);
         if (!m) {
           if (fechado_.load()) return base::falha(base::Erro::fechado());
+          // Without close_notify only a cut between records can pass for an end; a cut inside one
+          // lost bytes the peer sent (and, above, perhaps the rest of a frame).
+          if (m.error().e(base::TipoErro::Fim) && registroPelaMetade()) return base::falha(base::Erro::fimInesperado());
           return base::falha(m.error());
         }
         std::lock_guard l(muSsl_);
@@ -262,6 +267,12 @@ class FluxoTLSImpl final : public FluxoTLS {
     return b;
   }
 
+  // Reader only: part of a record has come in and waits for the rest.
+  bool registroPelaMetade() {
+    std::lock_guard l(muSsl_);
+    return BIO_ctrl_pending(entrada_) > 0 || SSL_has_pending(ssl_.get()) == 1;
+  }
+
   // With the write slot held.
   void enviarBaixo(const base::Bytes& b) {
     if (erroEscrita_) return;
@@ -357,9 +368,9 @@ base::Resultado<std::unique_ptr<FluxoTLS>> iniciar(std::unique_ptr<FluxoTLSImpl>
 }  // namespace
 
 base::Resultado<std::unique_ptr<FluxoTLS>> clienteTLS(FluxoPtr baixo, const ConfigTLSCliente& config) {
-  SSL_CTX* ctx = contextoCliente();
-  if (!ctx) return base::falha(erroOpenSSL("cannot create context"));
-  interno::Ssl ssl(SSL_new(ctx));
+  const auto& ctx = contextoCliente();
+  if (!ctx) return base::falha(ctx.error());
+  interno::Ssl ssl(SSL_new(ctx->get()));
   if (ssl) {
     SSL_set_connect_state(ssl.get());
     if (!config.nomeServidor.empty() && !ehIP(config.nomeServidor))
@@ -373,8 +384,9 @@ base::Resultado<std::unique_ptr<FluxoTLS>> clienteTLS(FluxoPtr baixo, const Conf
 }
 
 base::Resultado<std::unique_ptr<FluxoTLS>> servidorTLS(FluxoPtr baixo, const IdentidadeTLS& identidade) {
-  interno::SslCtx ctx = novoContexto(false);
-  if (!ctx) return base::falha(erroOpenSSL("cannot create context"));
+  auto novo = novoContexto(false);
+  if (!novo) return base::falha(novo.error());
+  interno::SslCtx ctx = std::move(*novo);
   interno::Bio bc(
       BIO_new_mem_buf(identidade.certificadoPem.data(), static_cast<int>(identidade.certificadoPem.size())));
   interno::Bio bk(BIO_new_mem_buf(identidade.chavePem.data(), static_cast<int>(identidade.chavePem.size())));

@@ -169,6 +169,23 @@ base::Resultado<std::unique_ptr<SocketUDP>> SocketUDP::abrir(std::uint16_t porta
   return s;
 }
 
+base::Resultado<std::unique_ptr<SocketUDP>> SocketUDP::abrirEm(const EnderecoUDP& local) {
+  if (local.vazio()) return base::falha("listen udp: no address");
+  auto e = std::make_unique<Estado>();
+  e->familia = local.sa()->sa_family;
+  e->fd = base::Descritor(::socket(e->familia, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (!e->fd.valido()) return base::falha("listen udp " + local.texto() + ": socket: " + base::textoErrno(errno));
+  if (::bind(e->fd.get(), local.sa(), local.tamanho()) != 0) {
+    const int erro = errno;
+    return base::falha("listen udp " + local.texto() + ": bind: " + base::textoErrno(erro));
+  }
+  e->acordar = base::Descritor(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!e->acordar.valido()) return base::falha("listen udp: eventfd: " + base::textoErrno(errno));
+  std::unique_ptr<SocketUDP> s(new SocketUDP());
+  s->e_ = std::move(e);
+  return s;
+}
+
 SocketUDP::~SocketUDP() {
   if (e_) fechar();
 }

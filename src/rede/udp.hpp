@@ -39,6 +39,8 @@ class SocketUDP {
  public:
   // One dual-stack socket on all local addresses ("[::]:0" style); porta 0 lets the system choose.
   [[nodiscard]] static base::Resultado<std::unique_ptr<SocketUDP>> abrir(std::uint16_t porta = 0);
+  // A socket on one local address only, in that address's family.
+  [[nodiscard]] static base::Resultado<std::unique_ptr<SocketUDP>> abrirEm(const EnderecoUDP& local);
   ~SocketUDP();
   SocketUDP(const SocketUDP&) = delete;
   SocketUDP& operator=(const SocketUDP&) = delete;

@@ -10,11 +10,13 @@
 
 #include "base/bytes.hpp"
 #include "base/erro.hpp"
+#include "base/segredo.hpp"
 #include "rede/tls.hpp"
 
 namespace seguranca {
 
-using Chave32 = std::array<std::uint8_t, 32>;  // key, challenge or proof
+// Key, challenge or proof; wiped when dropped, like every key derived here.
+using Chave32 = base::SegredoFixo<32>;
 
 inline constexpr int IteracoesSenha = 200000;
 

@@ -53,11 +53,9 @@ base::Resultado<Impressoes> carregarParaAlterar() {
   if (!texto) return base::falha(texto.error());
   auto j = base::lerJson(*texto);
   if (j && j->is_object()) return lerImpressoes(*texto);
-  std::string guardado = caminho + ".danificado";
-  for (int n = 1; std::filesystem::exists(guardado, e); ++n) guardado = caminho + ".danificado." + std::to_string(n);
-  std::filesystem::rename(caminho, guardado, e);
-  if (e) return base::falha("rename " + caminho + ": " + e.message());
-  base::registrar("visualizador.json não pôde ser lido e foi guardado como " + guardado);
+  auto guardado = plataforma::guardarDeLado(caminho);
+  if (!guardado) return base::falha(guardado.error());
+  base::registrar("visualizador.json não pôde ser lido e foi guardado como " + *guardado);
   return Impressoes{};
 }
 

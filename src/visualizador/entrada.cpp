@@ -7,9 +7,11 @@
 #include <span>
 #include <vector>
 
+#include "base/exibivel.hpp"
 #include "base/flags.hpp"
 #include "base/log.hpp"
 #include "plataforma/mensagem.hpp"
+#include "plataforma/protecao.hpp"
 #include "protocolo/mensagens.hpp"
 #include "visualizador/configuracao.hpp"
 #include "visualizador/conta/conta_linha.hpp"
@@ -41,9 +43,16 @@ std::string semEspacos(std::string id) {
   return id;
 }
 
+// A password option's value, taken from the parser, which would otherwise keep it for the whole run.
+base::Segredo tomar(std::string& valor) {
+  base::Segredo s(valor);
+  base::apagar(valor);
+  return s;
+}
+
 }  // namespace
 
-base::Resultado<PedidoSessao> prepararSessao(const LinhaDeComando& linha, const std::string& senhaAmbiente) {
+base::Resultado<PedidoSessao> prepararSessao(const LinhaDeComando& linha, const base::Segredo& senhaAmbiente) {
   PedidoSessao p;
   p.id = semEspacos(linha.id);
   p.servidor = linha.servidor;
@@ -59,9 +68,9 @@ base::Resultado<PedidoSessao> prepararSessao(const LinhaDeComando& linha, const 
     p.calcularChave = [k = *k] { return k; };
     p.modo = protocolo::ModoConta;
   } else {
-    std::string senha = linha.senha.empty() ? senhaAmbiente : linha.senha;
+    base::Segredo senha = linha.senha.empty() ? senhaAmbiente : linha.senha;
     if (senha.empty()) return base::falha(erroSemSenha);
-    p.calcularChave = [senha = std::move(senha), id = p.id] { return seguranca::Chave(senha, id); };
+    p.calcularChave = [senha = std::move(senha), id = p.id] { return seguranca::Chave(senha.ver(), id); };
     p.modo = protocolo::ModoSenhaComputador;
   }
 
@@ -71,20 +80,30 @@ base::Resultado<PedidoSessao> prepararSessao(const LinhaDeComando& linha, const 
 }
 
 std::string tituloSessao(const std::string& nome, const std::string& caminho) {
-  return "Tavel Quimora - " + nome + " (" + caminho + ")";
+  return "Tavel Quimora - " + base::textoExibivel(nome) + " (" + caminho + ")";
 }
 
 int executar(int argc, char** argv) {
+  // Before any password is read: every mode may hold one (or the saved login's key).
+  if (auto r = plataforma::protegerProcesso(); !r) base::registrar(r.error().texto);
+  // Taken out at once, whatever the mode, so that no program started from here inherits them.
+  const base::Segredo senhaAmbiente = plataforma::tomarVariavel(variavelSenha);
+  const base::Segredo senhaContaAmbiente = plataforma::tomarVariavel(variavelSenhaConta);
+
   base::Opcoes opcoes("visualizador");
   LinhaDeComando l;
   auto& servidor = opcoes.texto("servidor", "", "endereço do servidor (host:porta)");
   auto& id = opcoes.texto("id", "", "ID do computador (sem ele, abre o painel)");
-  auto& senha = opcoes.texto("senha", "", "senha do computador");
+  auto& senha = opcoes.texto(
+      "senha", "",
+      std::string("senha do computador (mais seguro: a variável ") + variavelSenha + ", que outros usuários não veem)");
   auto& conta = opcoes.booleano("conta", false, "entra com a conta salva neste PC, sem senha do computador");
   auto& nome = opcoes.texto("nome", "", "nome mostrado no título da janela");
   auto& teste = opcoes.texto("teste", "", "sem janela: salva o primeiro quadro neste PNG e sai");
   auto& email = opcoes.texto("email", "", "sem janela: entra na conta (com -senha-conta) e lista os computadores");
-  auto& senhaConta = opcoes.texto("senha-conta", "", "senha da conta, com -email");
+  auto& senhaConta = opcoes.texto("senha-conta", "",
+                                  std::string("senha da conta, com -email (mais seguro: a variável ") +
+                                      variavelSenhaConta + ", que outros usuários não veem)");
   auto& criar = opcoes.booleano("criar", false, "com -email: cria a conta em vez de entrar");
   auto& direto = opcoes.booleano("sem-direto", false, "não tenta o caminho direto; tudo passa pelo servidor");
 
@@ -100,12 +119,17 @@ int executar(int argc, char** argv) {
     case base::Opcoes::Desfecho::Seguir:
       break;
   }
-  l = {servidor, id, senha, conta, nome, teste, email, senhaConta, criar, direto};
+  l = {servidor, id, tomar(senha), conta, nome, teste, email, tomar(senhaConta), criar, direto};
+  // The parser's copies of the line, passwords included, are of no further use.
+  for (auto& a : argumentos) base::apagar(a);
+  for (auto& o : analise.dadas)
+    for (auto& a : o.argumentos) base::apagar(a);
 
   if (!l.email.empty()) {
-    auto r = contaPorLinha(l.servidor, l.email, l.senhaConta, l.criar, std::cout);
+    auto r = contaPorLinha(l.servidor, l.email, l.senhaConta.empty() ? senhaContaAmbiente : l.senhaConta, l.criar,
+                           std::cout);
     if (!r) {
-      std::cout << "erro: " << r.error().texto << "\n" << std::flush;
+      std::cout << "erro: " << base::textoExibivel(r.error().texto) << "\n" << std::flush;
       return saidaFalha;
     }
     return saidaOk;
@@ -123,19 +147,20 @@ int executar(int argc, char** argv) {
     return *r;
   }
 
-  const char* ambiente = std::getenv("TAVELQUIMORA_SENHA");
-  auto pedido = prepararSessao(l, ambiente ? ambiente : "");
+  auto pedido = prepararSessao(l, senhaAmbiente);
   if (!pedido) return fatal(pedido.error().texto, l);
 
   // Headless, the first frame is decoded on this thread: ready it during the wait for the key.
   std::function<void()> preparar;
   if (!l.teste.empty()) preparar = prepararDecodificacao;
   auto sessao = abrir(pedido->servidor, pedido->id, pedido->calcularChave, pedido->modo, pedido->opcoes, preparar);
-  if (!sessao) return fatal("Não conectou em " + pedido->nome + ": " + sessao.error().texto, l);
+  if (!sessao)
+    return fatal(
+        "Não conectou em " + base::textoExibivel(pedido->nome) + ": " + base::textoExibivel(sessao.error().texto), l);
 
   if (!l.teste.empty()) {
     if (auto r = salvarPrimeiroQuadro(**sessao, l.teste); !r) {
-      base::registrar("teste: " + r.error().texto);
+      base::registrar("teste: " + base::textoExibivel(r.error().texto));
       return saidaFalha;
     }
     (*sessao)->fechar();

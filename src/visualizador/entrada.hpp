@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/erro.hpp"
+#include "base/segredo.hpp"
 #include "seguranca/seguranca.hpp"
 #include "visualizador/sessao/conexao.hpp"
 
@@ -14,12 +15,12 @@ namespace visualizador {
 struct LinhaDeComando {
   std::string servidor;
   std::string id;
-  std::string senha;
+  base::Segredo senha;
   bool conta = false;
   std::string nome;
   std::string teste;
   std::string email;
-  std::string senhaConta;
+  base::Segredo senhaConta;
   bool criar = false;
   bool semDireto = false;
 };
@@ -45,9 +46,14 @@ inline constexpr const char* erroSemSenha = "Informe a senha do computador (-sen
 // spaces, the key source, the server and the display name. `senhaAmbiente` is the value of
 // TAVELQUIMORA_SENHA. The error's text is the fatal message to show.
 [[nodiscard]] base::Resultado<PedidoSessao> prepararSessao(const LinhaDeComando& linha,
-                                                           const std::string& senhaAmbiente);
+                                                           const base::Segredo& senhaAmbiente);
 
-// The window title of a session: "Tavel Quimora - NOME (CAMINHO)".
+// Where the passwords may come from instead of the command line, which other users can read.
+inline constexpr const char* variavelSenha = "TAVELQUIMORA_SENHA";
+inline constexpr const char* variavelSenhaConta = "TAVELQUIMORA_SENHA_CONTA";
+
+// The window title of a session: "Tavel Quimora - NOME (CAMINHO)". NOME may be the account
+// service's name for the computer (the panel passes it on), so it is shown made safe.
 std::string tituloSessao(const std::string& nome, const std::string& caminho);
 
 // Runs the program; the result is the process's exit status.

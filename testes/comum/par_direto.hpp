@@ -166,8 +166,8 @@ inline ParDireto ligar(CondicoesRede c, const direto::Tempo& relogio = direto::t
   auto sb = socketLivre();
   ParDireto p;
   p.rede = std::make_unique<Retransmissor>(sa->portaLocal(), sb->portaLocal(), c);
-  p.a = direto::novaConn(std::move(sa), loopback(p.rede->portaA()), token, relogio);
-  p.b = direto::novaConn(std::move(sb), loopback(p.rede->portaB()), token, relogio);
+  p.a = direto::novaConn(std::move(sa), loopback(p.rede->portaA()), token, relogio).value();
+  p.b = direto::novaConn(std::move(sb), loopback(p.rede->portaB()), token, relogio).value();
   return p;
 }
 

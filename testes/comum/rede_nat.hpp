@@ -52,4 +52,11 @@ inline SaidaScript rodarScript(const std::string& script, const std::vector<std:
 // The reason a script gave for not running: its last line.
 inline std::string motivoDoPulo(const SaidaScript& s) { return s.texto.substr(s.texto.rfind('\n') + 1); }
 
+// This test program's own path: the scripts run it again, in a role, inside the namespaces.
+inline std::string executavelAtual() {
+  char b[4096];
+  auto n = ::readlink("/proc/self/exe", b, sizeof b - 1);
+  return n > 0 ? std::string(b, static_cast<std::size_t>(n)) : "";
+}
+
 }  // namespace testes

@@ -75,3 +75,37 @@ limpar_rede_nat() {
   local n
   for n in $hv $ha $rv $ra $pub; do ip netns del "$n" 2>/dev/null; done
 }
+
+# servidor_e_agente_nat SERVIDOR AGENTE PERDA [opções do agente...]: the test network, a temporary
+# folder ($tmp, with s/, a/ and v/ for the three programs) removed on exit, our server on the
+# public segment and an agent behind its router, both stopped on exit. Sets $pidServidor,
+# $pidAgente, and the agent's $id and $senha. The caller adds its own children to $filhos.
+servidor_e_agente_nat() {
+  local servidor=$1 agente=$2 perda=$3
+  shift 3
+  tmp=$(mktemp -d /tmp/tq-nat.XXXXXX)
+  filhos=()
+  trap limpar_nat EXIT
+  set -e
+  montar_rede_nat "$perda"
+  set +e
+  mkdir -p "$tmp/s" "$tmp/a" "$tmp/v"
+  ip netns exec $pub "$servidor" -host 203.0.113.1 -porta 7070 -dados "$tmp/s" 2>"$tmp/s.log" &
+  pidServidor=$!
+  filhos+=($!)
+  for _ in $(seq 100); do grep -q "ouvindo em" "$tmp/s.log" && break; sleep 0.1; done
+  XDG_CONFIG_HOME="$tmp/a" ip netns exec $ha "$agente" -servidor 203.0.113.1:7070 "$@" 2>"$tmp/a.log" &
+  pidAgente=$!
+  filhos+=($!)
+  for _ in $(seq 300); do grep -q "conectado ao servidor" "$tmp/a.log" && break; sleep 0.1; done
+  local conf="$tmp/a/TavelQuimora/agente.json"
+  id=$(sed -n 's/.*"id": *"\([0-9]*\)".*/\1/p' "$conf")
+  senha=$(sed -n 's/.*"senha": *"\([^"]*\)".*/\1/p' "$conf")
+}
+
+limpar_nat() {
+  local p
+  for p in "${filhos[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
+  limpar_rede_nat
+  rm -rf "$tmp"
+}

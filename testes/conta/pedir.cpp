@@ -59,6 +59,12 @@ class ServicoFalso {
   std::string pedido_;
 };
 
+// A valid reply of exactly `n` bytes: the e-mail the cases expect, padded with a long site.
+std::string respostaDeTamanho(std::size_t n) {
+  const std::string inicio = R"({"email":"a@b","site":")", fim = R"("})";
+  return inicio + std::string(n - inicio.size() - fim.size(), 'w') + fim;
+}
+
 TEST(Pedido, MembrosVaziosFicamDeFora) {
   struct Caso {
     conta::Pedido p;
@@ -106,6 +112,13 @@ TEST(Pedir, RespostasDoServico) {
       {"sessão expirada", protocolo::TipoErro, "sessão expirada", "sessão expirada"},
       {"tipo inesperado", protocolo::TipoSenha, "x", "resposta inesperada 9"},
       {"json ruim", protocolo::TipoOK, "nada", "resposta inválida do servidor: "},
+      // The peer's text goes to the caller as it came; showing it safely is the caller's part.
+      {"erro com escapes", protocolo::TipoErro, "\x1b[2J\x1b]0;x\afalhou\n", "\x1b[2J\x1b]0;x\afalhou\n"},
+      {"resposta no limite", protocolo::TipoOK, respostaDeTamanho(conta::TamanhoMaximoResposta), ""},
+      {"resposta longa demais", protocolo::TipoOK, respostaDeTamanho(conta::TamanhoMaximoResposta + 1),
+       "mensagem grande demais"},
+      {"erro longo demais", protocolo::TipoErro, std::string(conta::TamanhoMaximoResposta + 1, 'e'),
+       "mensagem grande demais"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);

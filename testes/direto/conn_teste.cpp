@@ -1,6 +1,9 @@
 // The connection as a stream: against a bare peer played by hand on a clock the test drives, and
 // between two connections through a lossy relay on the real clock.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <future>
 
@@ -30,7 +33,7 @@ struct ConnManual : ::testing::Test {
   void SetUp() override {
     auto s = teste::socketLivre();
     portaConn = s->portaLocal();
-    c = direto::novaConn(std::move(s), ponta.endereco(), token, relogio);
+    c = direto::novaConn(std::move(s), ponta.endereco(), token, relogio).value();
   }
   // Moves the clock and waits until the watchdog has looked at it.
   void avancar(direto::Duracao d) {
@@ -279,10 +282,74 @@ TEST_F(ConnManual, SemRespostaPor15sCai) {
   }
 }
 
+TEST_F(ConnManual, DadosSemReciboPor15sCaiMesmoComVivos) {
+  // The peer answers every second (so it is never silent) and acknowledges the data or not.
+  for (bool reconhece : {false, true}) {
+    SCOPED_TRACE(reconhece ? "reconhece" : "nunca reconhece");
+    SetUp();
+    ASSERT_TRUE(c->escrever(base::bytesDe("dados em voo")));
+    auto leitura = std::async(std::launch::async, [&] { return lerOito(*c); });
+    auto vivo = [&] {
+      if (reconhece) ponta.recibo(token, 1, 0, portaConn);
+      // A request to confirm is answered, so its arrival is known before the clock moves on.
+      ponta.enviar(direto::PacoteConfirmar, token, {}, portaConn);
+      ASSERT_TRUE(ponta.proximo("K"));
+    };
+    for (int i = 0; i < 15; ++i) {
+      vivo();
+      avancar(1s);
+    }
+    EXPECT_FALSE(c->terminal().has_value()) << "15 s is not more than 15 s";
+    vivo();
+    avancar(10ms);
+    if (reconhece) {
+      for (int i = 0; i < 10; ++i) {
+        vivo();
+        avancar(1s);
+      }
+      EXPECT_FALSE(c->terminal().has_value()) << c->terminal()->texto;
+      c->fechar();
+      continue;
+    }
+    ASSERT_TRUE(testes::esperarAte([&] { return c->terminal().has_value(); }, 20s));
+    ASSERT_EQ(leitura.wait_for(20s), std::future_status::ready);
+    auto r = leitura.get();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().texto, direto::textoCaiu);
+  }
+}
+
+// In a child that may start no thread at all (a user with a process limit of zero): the
+// connection is an error value, not an exception that ends the program.
+TEST(ConnSemThreads, FalhaAoIniciarEErro) {
+  if (::geteuid() != 0) GTEST_SKIP() << "precisa de root para trocar de usuário no processo filho";
+  auto s = teste::socketLivre();
+  PontaCrua ponta;
+  pid_t filho = ::fork();
+  ASSERT_GE(filho, 0);
+  if (filho == 0) {
+    rlimit zero{0, 0};
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0 || ::setrlimit(RLIMIT_NPROC, &zero) != 0) ::_exit(77);
+    int r = 1;
+    try {
+      auto c = direto::novaConn(std::move(s), ponta.endereco(), teste::tokenTeste());
+      r = !c && c.error().texto.starts_with("conexão direta: não foi possível iniciar uma thread") ? 0 : 2;
+    } catch (...) {
+      r = 3;
+    }
+    ::_exit(r);
+  }
+  int st = 0;
+  ASSERT_EQ(::waitpid(filho, &st, 0), filho);
+  ASSERT_TRUE(WIFEXITED(st)) << st;
+  if (WEXITSTATUS(st) == 77) GTEST_SKIP() << "o filho não conseguiu trocar de usuário";
+  EXPECT_EQ(WEXITSTATUS(st), 0) << "2: a conexão começou mesmo assim; 3: exceção";
+}
+
 TEST_F(ConnManual, NumerosDaoAVoltaNumaConexao) {
   auto s = teste::socketLivre();
   portaConn = s->portaLocal();
-  c = direto::novaConn(std::move(s), ponta.endereco(), token, relogio, std::pair{0xFFFFFFFFu, 0xFFFFFFFFu});
+  c = direto::novaConn(std::move(s), ponta.endereco(), token, relogio, std::pair{0xFFFFFFFFu, 0xFFFFFFFFu}).value();
   entregar(0, "b");
   entregar(0xFFFFFFFFu, "a");
   std::uint8_t b[4];

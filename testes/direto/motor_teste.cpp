@@ -347,4 +347,49 @@ TEST_F(DiretoMotor, DatagramasCurtosSoRenovamAVida) {
   }
 }
 
+TEST_F(DiretoMotor, DadosSemReciboParamMesmoComOParVivo) {
+  // A peer that still sends keepalives (its silence stays short) but acknowledges nothing: the
+  // data's own clock runs from the start of the flight and only an acknowledgment resets it.
+  enum Acao { Nada, Vivo, Recibo, Escrever };
+  const struct {
+    Duracao quando;
+    Acao acao;
+    std::uint32_t proximo;  // of the acknowledgment
+    Duracao semAvanco;
+  } passos[] = {
+      {1s, Nada, 0, 0s},       // nothing in flight
+      {2s, Escrever, 0, 0s},   // two packets leave at 2 s
+      {9s, Vivo, 0, 7s},       // life, no progress
+      {17s, Vivo, 0, 15s},     // retransmissions meanwhile are no progress either
+      {18s, Recibo, 1, 0s},    // the first one is taken
+      {34s, Vivo, 0, 16s},     // over the limit while the peer is plainly alive
+      {35s, Recibo, 2, 0s},    // all taken: nothing in flight
+      {45s, Escrever, 0, 0s},  // a new flight starts its own clock
+      {48s, Nada, 0, 3s},
+  };
+  for (const auto& p : passos) {
+    SCOPED_TRACE(p.quando.count());
+    const auto t = t0 + p.quando;
+    switch (p.acao) {
+      case Nada:
+        break;
+      case Vivo:
+        m.receber(direto::PacoteVivo, {}, t);
+        break;
+      case Recibo: {
+        std::uint8_t corpo[direto::corpoRecibo] = {};
+        direto::poe32(corpo, p.proximo);
+        m.receber(direto::PacoteRecibo, corpo, t);
+        break;
+      }
+      case Escrever:
+        escrever(p.quando == 2s ? 2 : 1, t);
+        break;
+    }
+    // The peer's silence alone would never end this connection.
+    EXPECT_LT(m.vigiar(t), direto::semResposta);
+    EXPECT_EQ(m.semAvanco(t), p.semAvanco);
+  }
+}
+
 }  // namespace

@@ -99,14 +99,8 @@ int lado(std::uint8_t papel, const std::string& srv) {
   std::_Exit(r);
 }();
 
-std::string executavel() {
-  char b[4096];
-  auto n = ::readlink("/proc/self/exe", b, sizeof b - 1);
-  return n > 0 ? std::string(b, std::size_t(n)) : "";
-}
-
 TEST(DiretoNat, LadosAtrasDeTradutoresSeEncontram) {
-  auto r = testes::rodarScript(std::string(PASTA_FONTES) + "/testes/direto/nat.sh", {executavel()});
+  auto r = testes::rodarScript(std::string(PASTA_FONTES) + "/testes/direto/nat.sh", {testes::executavelAtual()});
   if (r.status == 77) GTEST_SKIP() << testes::motivoDoPulo(r);
   EXPECT_EQ(r.status, 0) << r.texto;
 }

@@ -35,12 +35,13 @@ class Programa : public teste::ComPasta {
 const char* opcoes[][2] = {
     {"servidor", "endereço do servidor (host:porta)"},
     {"id", "ID do computador (sem ele, abre o painel)"},
-    {"senha", "senha do computador"},
+    {"senha", "senha do computador (mais seguro: a variável TAVELQUIMORA_SENHA, que outros usuários não veem)"},
     {"conta", "entra com a conta salva neste PC, sem senha do computador"},
     {"nome", "nome mostrado no título da janela"},
     {"teste", "sem janela: salva o primeiro quadro neste PNG e sai"},
     {"email", "sem janela: entra na conta (com -senha-conta) e lista os computadores"},
-    {"senha-conta", "senha da conta, com -email"},
+    {"senha-conta",
+     "senha da conta, com -email (mais seguro: a variável TAVELQUIMORA_SENHA_CONTA, que outros usuários não veem)"},
     {"criar", "com -email: cria a conta em vez de entrar"},
     {"sem-direto", "não tenta o caminho direto; tudo passa pelo servidor"},
 };

@@ -28,6 +28,16 @@ struct PedidoSessao {
   std::string* impressaoVista = nullptr;
 };
 
+// The outer steps of a viewer that goes through the relay: hello for computer `id`, the server's
+// OK, and decision 0 (no direct path). What follows on `f` is the agent's.
+inline base::Vazio olaPeloServidor(rede::Fluxo& f, const std::string& id) {
+  if (auto r = protocolo::Escrever(f, protocolo::TipoOlaVisualizador, base::visao(id + "\n{}")); !r)
+    return base::falha(r.error());
+  if (auto r = protocolo::esperar(f, protocolo::TipoOK); !r) return base::falha(r.error());
+  std::uint8_t zero = 0;
+  return protocolo::Escrever(f, protocolo::TipoCaminho, base::Visao(&zero, 1));
+}
+
 // A request for computer `id` in password mode, its key derived from `senha`.
 inline PedidoSessao pedidoComSenha(const std::string& servidor, const std::string& id, const std::string& senha) {
   PedidoSessao p;

@@ -46,12 +46,7 @@ base::Resultado<AteODesafio> ateODesafio(const std::string& servidor, const std:
   auto f = rede::discarTLS(servidor, seguranca::ConfigCliente("", nullptr), 10s);
   if (!f) return base::falha(f.error());
   (*f)->definirPrazo(rede::Relogio::now() + 30s);
-  if (auto r = protocolo::Escrever(**f, protocolo::TipoOlaVisualizador, base::visao(id + "\n{}")); !r)
-    return base::falha(r.error());
-  if (auto r = protocolo::esperar(**f, protocolo::TipoOK); !r) return base::falha(r.error());
-  std::uint8_t zero = 0;
-  if (auto r = protocolo::Escrever(**f, protocolo::TipoCaminho, base::Visao(&zero, 1)); !r)
-    return base::falha(r.error());
+  if (auto r = testes::olaPeloServidor(**f, id); !r) return base::falha(r.error());
   auto i = rede::clienteTLS(std::move(*f), seguranca::ConfigPontaCliente());
   if (!i) return base::falha(i.error());
   AteODesafio r;
@@ -213,6 +208,8 @@ TEST_F(Robustez, AgenteRespondeAEntradaRuimNaSessaoInterna) {
       {"modo desconhecido", quadro(protocolo::TipoSenha, std::string(64, 'x') + "\x07"), "modo de senha desconhecido"},
       {"outro tipo no lugar da senha", quadro(protocolo::TipoMouse, "1234567"), "EOF"},
       {"comprimento enorme", cabecalho(protocolo::TipoSenha, 0xFFFFFFFF), "EOF"},
+      // Before the proof the agent takes no frame over 64 KiB: it does not read this one through.
+      {"maior que um quadro de abertura", quadro(protocolo::TipoSenha, std::string(70000, 'x')), "EOF"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);

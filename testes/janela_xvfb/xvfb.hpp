@@ -2,8 +2,11 @@
 // A private X server for GUI tests and benchmarks: Xvfb on a display number nobody uses, and the
 // X tools the tests drive it with (xdotool for input, ImageMagick's import for screenshots).
 #include <gtk/gtk.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -50,7 +53,7 @@ class Xvfb {
   Xvfb(int largura, int altura, bool comGerenciador = false) {
     for (int tentativa = 0; tentativa < 20; ++tentativa) {
       const int n = 100 + (static_cast<int>(::getpid()) + tentativa * 37) % 800;
-      if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+      if (ocupado(n)) continue;
       display_ = ":" + std::to_string(n);
       gravarArquivo(log(), "");
       p_ = Processo("/usr/bin/env",
@@ -66,6 +69,18 @@ class Xvfb {
     throw std::runtime_error("Xvfb não subiu:\n" + lerArquivo(log()));
   }
   const std::string& display() const { return display_; }
+
+  // A display whose lock file names a live process. A server killed outright leaves its lock
+  // behind; Xvfb takes such a display over by itself.
+  static bool ocupado(int n) {
+    const std::string trava = "/tmp/.X" + std::to_string(n) + "-lock";
+    if (!std::filesystem::exists(trava)) return false;
+    const std::string texto = lerArquivo(trava);
+    const auto ini = texto.find_first_not_of(' ');
+    if (ini == std::string::npos) return true;
+    const int pid = std::atoi(texto.c_str() + ini);
+    return pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH;
+  }
   int pid() const { return p_.pid(); }
 
   // A top-level window's frame around its client area: left, right, top, bottom; empty when the

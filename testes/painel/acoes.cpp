@@ -195,6 +195,26 @@ TEST_F(Acoes, RemoverPerguntaAntes) {
             "Tirar Sala (123 456 789) da sua lista?\n\nEle continua acessível pelo ID e senha dele.");
 }
 
+// The service's texts reach the status line and the question box plain and bounded; the request
+// still carries the computer as the service named it.
+TEST_F(Acoes, TextosDoServicoAparecemLimpos) {
+  auto& p = logado();
+  responder = [](const conta::Pedido&) -> Resp { return base::falha("\x1b[2Jfalhou\r\n" + std::string(5000, 'x')); };
+  p.atualizar();
+  processar(2);
+  EXPECT_EQ(p.status, "[2Jfalhou" + std::string(1021 - 9, 'x') + "\u2026");
+
+  responder = [](const conta::Pedido&) -> Resp { return resposta(1); };
+  const conta::Dispositivo d{"1234\0335678", "Sala\x1b]0;x\x07\xff", true, 0};
+  janela->resposta = true;
+  p.remover(d);
+  processar(3);
+  EXPECT_EQ(janela->perguntas.back(),
+            "Tirar Sala]0;x\xef\xbf\xbd (123 45 678) da sua lista?\n\nEle continua acessível pelo ID e senha dele.");
+  EXPECT_EQ(pedidos.back().pedido.ID, "1234\0335678");
+  EXPECT_EQ(p.status, "Sala]0;x\xef\xbf\xbd saiu da lista.");
+}
+
 TEST_F(Acoes, SalvarConfiguracoes) {
   struct Caso {
     const char* nome;

@@ -131,6 +131,22 @@ TEST_P(Linhas, PontoBotaoETextos) {
 
 INSTANTIATE_TEST_SUITE_P(Escalas, Linhas, testing::Values(1.0, 1.5));
 
+// A name from the service with control characters in it (C0, DEL, C1, an escape) paints as its
+// printable text alone.
+TEST(Lista, NomeComControlesPintaSoOTexto) {
+  Cena c(1.0);
+  comLinhas(c, {{"111222333",
+                 "Li\x01\x7fga\xc2\x9b"
+                 "do\x1b",
+                 true, agora}});
+  const int w = c.n(494), h = c.n(236);
+  const auto img = c.lista(w, h);
+  EXPECT_EQ(testes::diferencasDoTexto(img, corBranco,
+                                      {c.p.f.nome, "Ligado", c.n(44), c.n(11), w - c.n(130) - c.n(44), c.n(22),
+                                       corNoite, dtUmaLinha | dtReticencias}),
+            0);
+}
+
 TEST(Lista, RolagemSobeAsLinhas) {
   Cena c;
   comLinhas(c, {desligado("1"), desligado("2"), desligado("3"), desligado("4"), desligado("5")});

@@ -39,6 +39,7 @@ class BancadaPainel : public testing::Test {
                 "Xft.dpi: " + std::to_string(static_cast<int>(96 * escala()))});
     // The panel's server setting points at our server.
     std::filesystem::create_directories(pasta / "config/TavelQuimora");
+    std::filesystem::permissions(pasta / "config/TavelQuimora", std::filesystem::perms::owner_all);
     testes::gravarArquivo(pasta / "config/TavelQuimora/visualizador.json",
                           "{\"_servidor\": \"" + srv->endereco() + "\"}");
   }

@@ -6,29 +6,7 @@
 set -u
 visualizador=$1 servidor=$2 agente=$3 perda=$4
 . "$(dirname "$0")/../comum/rede_nat.sh"
-tmp=$(mktemp -d /tmp/tq-nat.XXXXXX)
-filhos=()
-limpar() {
-  for p in "${filhos[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
-  limpar_rede_nat
-  rm -rf "$tmp"
-}
-trap limpar EXIT
-set -e
-montar_rede_nat "$perda"
-set +e
-
-mkdir -p "$tmp/s" "$tmp/a" "$tmp/v"
-ip netns exec $pub "$servidor" -host 203.0.113.1 -porta 7070 -dados "$tmp/s" 2>"$tmp/s.log" &
-filhos+=($!)
-for _ in $(seq 100); do grep -q "ouvindo em" "$tmp/s.log" && break; sleep 0.1; done
-XDG_CONFIG_HOME="$tmp/a" ip netns exec $ha "$agente" -servidor 203.0.113.1:7070 -largura 320 -altura 200 \
-  2>"$tmp/a.log" &
-filhos+=($!)
-for _ in $(seq 300); do grep -q "conectado ao servidor" "$tmp/a.log" && break; sleep 0.1; done
-conf="$tmp/a/TavelQuimora/agente.json"
-id=$(sed -n 's/.*"id": *"\([0-9]*\)".*/\1/p' "$conf")
-senha=$(sed -n 's/.*"senha": *"\([^"]*\)".*/\1/p' "$conf")
+servidor_e_agente_nat "$servidor" "$agente" "$perda" -largura 320 -altura 200
 
 HOME="$tmp/v" XDG_CONFIG_HOME="$tmp/v" XDG_DATA_HOME="$tmp/v" TAVELQUIMORA_SENHA="$senha" \
   ip netns exec $hv "$visualizador" -servidor 203.0.113.1:7070 -id "$id" -teste "$tmp/q.png" 2>"$tmp/v.log"

@@ -115,7 +115,9 @@ TEST(Sessao, CertificadoDoServidorMudou) {
   Usuario u;
   // A pin learnt from another server at this very address.
   const std::string outra(64, 'a');
-  std::filesystem::create_directories(std::filesystem::path(u.impressoes()).parent_path());
+  const auto pastaPrograma = std::filesystem::path(u.impressoes()).parent_path();
+  std::filesystem::create_directories(pastaPrograma);
+  std::filesystem::permissions(pastaPrograma, std::filesystem::perms::owner_all);
   const std::string arquivo = "{\n  \"" + s.endereco() + "\": \"" + outra + "\"\n}";
   testes::gravarArquivo(u.impressoes(), arquivo);
   Execucao r = u.rodar({"-servidor", s.endereco(), "-id", a.id(), "-teste", u.arquivo("q.png")},

@@ -18,8 +18,11 @@ inline std::string lerTudo(const std::string& caminho) {
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
+// Missing folders are made owner-only, as the program makes its own.
 inline void escreverTudo(const std::string& caminho, const std::string& conteudo) {
-  std::filesystem::create_directories(std::filesystem::path(caminho).parent_path());
+  auto pasta = std::filesystem::path(caminho).parent_path();
+  if (std::filesystem::create_directories(pasta))
+    std::filesystem::permissions(pasta, std::filesystem::perms::owner_all);
   std::ofstream(caminho, std::ios::binary) << conteudo;
 }
 

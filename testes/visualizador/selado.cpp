@@ -1,6 +1,9 @@
 // The sealed store: what opens, what must not, and the master key's first creation.
 #include "plataforma/selado.hpp"
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <thread>
 
 #include "visualizador/ambiente.hpp"
@@ -69,10 +72,45 @@ TEST_F(Selado, OutroComputadorOuOutroUsuarioNaoAbre) {
   EXPECT_FALSE(abrir(*s, base::visao(entropia)));
 }
 
-TEST_F(Selado, ChaveMestraDanificadaNaoESubstituida) {
+// A key of the wrong size would fail every seal forever: it is kept aside, never deleted, and a
+// new one takes its place.
+TEST_F(Selado, ChaveMestraDanificadaFicaDeLadoEUmaNovaECriada) {
   teste::escreverTudo(chaveMestra(), "curta");
+  auto s = proteger(base::visao("x"), base::visao(entropia));
+  ASSERT_TRUE(s) << s.error().texto;
+  EXPECT_EQ(teste::lerTudo(chaveMestra() + ".danificado"), "curta");
+  EXPECT_EQ(teste::lerTudo(chaveMestra()).size(), 32u);
+  EXPECT_TRUE(abrir(*s, base::visao(entropia)));
+  // A second damage does not write over the first one kept.
+  teste::escreverTudo(chaveMestra(), std::string(33, 'x'));
+  EXPECT_TRUE(proteger(base::visao("x"), base::visao(entropia)));
+  EXPECT_EQ(teste::lerTudo(chaveMestra() + ".danificado"), "curta");
+  EXPECT_EQ(teste::lerTudo(chaveMestra() + ".danificado.1"), std::string(33, 'x'));
+}
+
+// The key's folder, made by someone else or opened to others, is not trusted with the key.
+TEST_F(Selado, PastaDaChaveAbertaAOutrosERecusada) {
+  const std::string pasta = raiz + "/dados/TavelQuimora";
+  std::filesystem::create_directories(pasta);
+  for (unsigned modo : {0755u, 0750u, 0701u}) {
+    ::chmod(pasta.c_str(), modo);
+    auto s = proteger(base::visao("x"), base::visao(entropia));
+    ASSERT_FALSE(s) << modo;
+    EXPECT_NE(s.error().texto.find("chmod 700"), std::string::npos) << s.error().texto;
+    EXPECT_FALSE(std::filesystem::exists(chaveMestra()));
+  }
+  ::chmod(pasta.c_str(), 0700);
+  EXPECT_TRUE(proteger(base::visao("x"), base::visao(entropia)));
+}
+
+TEST_F(Selado, PastaDaChaveQueEUmLinkERecusada) {
+  const std::string outra = raiz + "/outra";
+  std::filesystem::create_directories(outra);
+  ::chmod(outra.c_str(), 0700);
+  std::filesystem::create_directories(raiz + "/dados");
+  std::filesystem::create_directory_symlink(outra, raiz + "/dados/TavelQuimora");
   EXPECT_FALSE(proteger(base::visao("x"), base::visao(entropia)));
-  EXPECT_EQ(teste::lerTudo(chaveMestra()), "curta");
+  EXPECT_FALSE(std::filesystem::exists(outra + "/chave-mestra"));
 }
 
 TEST_F(Selado, SemPastaDeDadosFalha) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <cerrno>
 
+#include <cstdio>
 #include <random>
 
 #include "base/descritor.hpp"
@@ -21,6 +22,21 @@ std::string pastaDe(const std::string& caminho) {
   auto barra = caminho.find_last_of('/');
   if (barra == std::string::npos) return ".";
   return barra == 0 ? "/" : caminho.substr(0, barra);
+}
+
+// Creates `pasta` and its missing parents with mode 0700; folders already there are left as they
+// are (the parents are the user's own business).
+base::Vazio criarPastas(const std::string& pasta) {
+  struct stat st {};
+  if (::stat(pasta.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return {};
+    return base::falha(erroSistema("mkdir", pasta, ENOTDIR));
+  }
+  if (auto pai = pastaDe(pasta); pai != pasta && pai != "/" && pai != ".") {
+    if (auto r = criarPastas(pai); !r) return r;
+  }
+  if (::mkdir(pasta.c_str(), 0700) != 0 && errno != EEXIST) return base::falha(erroSistema("mkdir", pasta, errno));
+  return {};
 }
 
 }  // namespace
@@ -46,27 +62,49 @@ base::Resultado<std::string> lerArquivo(const std::string& caminho, std::size_t 
 
 base::Vazio criarPastaPrivada(const std::string& pasta) {
   if (pasta.empty()) return base::falha("mkdir: empty path");
+  if (auto r = criarPastas(pasta); !r) return r;
+  // lstat: a symbolic link in the folder's place could lead anywhere.
   struct stat st {};
-  if (::stat(pasta.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return {};
-    return base::falha(erroSistema("mkdir", pasta, ENOTDIR));
+  if (::lstat(pasta.c_str(), &st) != 0) return base::falha(erroSistema("stat", pasta, errno));
+  if (!S_ISDIR(st.st_mode)) return base::falha("a pasta " + pasta + " não é uma pasta comum; ela foi recusada");
+  if (st.st_uid != ::geteuid())
+    return base::falha("a pasta " + pasta + " pertence a outro usuário (uid " + std::to_string(st.st_uid) +
+                       "); ela foi recusada");
+  if ((st.st_mode & 077) != 0) {
+    char modo[8];
+    std::snprintf(modo, sizeof modo, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return base::falha("a pasta " + pasta + " pode ser lida por outros usuários (modo " + modo +
+                       "); ela foi recusada: restrinja-a com chmod 700 " + pasta);
   }
-  if (auto pai = pastaDe(pasta); pai != pasta && pai != "/" && pai != ".") {
-    if (auto r = criarPastaPrivada(pai); !r) return r;
-  }
-  if (::mkdir(pasta.c_str(), 0700) != 0 && errno != EEXIST) return base::falha(erroSistema("mkdir", pasta, errno));
   return {};
 }
 
-base::Vazio escreverPrivado(const std::string& caminho, std::string_view conteudo) {
+base::Vazio sincronizarPasta(const std::string& pasta) {
+  base::Descritor dir(::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.valido() || ::fsync(dir.get()) != 0) return base::falha(erroSistema("fsync", pasta, errno));
+  return {};
+}
+
+base::Resultado<std::string> guardarDeLado(const std::string& caminho) {
+  std::string guardado = caminho + ".danificado";
+  struct stat st {};
+  for (int n = 1; ::lstat(guardado.c_str(), &st) == 0; ++n) guardado = caminho + ".danificado." + std::to_string(n);
+  if (::rename(caminho.c_str(), guardado.c_str()) != 0) return base::falha(erroSistema("rename", caminho, errno));
+  return guardado;
+}
+
+base::Vazio escreverPrivado(const std::string& caminho, std::string_view conteudo, Pasta tipo) {
   if (caminho.empty()) return base::falha("open: empty path");
   auto pasta = pastaDe(caminho);
-  if (auto r = criarPastaPrivada(pasta); !r) return r;
+  if (tipo != Pasta::existente) {
+    if (auto r = tipo == Pasta::privada ? criarPastaPrivada(pasta) : criarPastas(pasta); !r) return r;
+  }
 
   std::random_device aleatorio;
   std::string temporario = caminho + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(aleatorio());
-  base::Descritor fd(::open(temporario.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-  if (!fd.valido()) return base::falha(erroSistema("open", temporario, errno));
+  // A new name of our own: nothing planted there (a link, a file of someone else) is written through.
+  base::Descritor fd(::open(temporario.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd.valido()) return base::falha(erroSistema("open", caminho, errno));
   // The mode given to open() passes through the umask; make it exactly owner read and write.
   ::fchmod(fd.get(), 0600);
   auto desistir = [&](const char* op, int codigo) {
@@ -88,9 +126,7 @@ base::Vazio escreverPrivado(const std::string& caminho, std::string_view conteud
   if (fd.fechar() != 0) return desistir("close", errno);
   if (::rename(temporario.c_str(), caminho.c_str()) != 0) return desistir("rename", errno);
   // And the rename itself on disk.
-  base::Descritor dir(::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir.valido() || ::fsync(dir.get()) != 0) return base::falha(erroSistema("fsync", pasta, errno));
-  return {};
+  return sincronizarPasta(pasta);
 }
 
 }  // namespace plataforma

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "base/log.hpp"
 #include "plataforma/arquivos.hpp"
 #include "plataforma/maquina.hpp"
 #include "plataforma/pastas.hpp"
@@ -52,13 +53,24 @@ std::string pastaSelo() {
   auto pasta = pastaSelo();
   if (pasta.empty()) return base::falha("selado: pasta de dados locais desconhecida");
   const std::string caminho = pasta + "/chave-mestra";
+  if (auto r = criarPastaPrivada(pasta); !r) return base::falha("selado: " + r.error().texto);
 
   for (int tentativa = 0; tentativa < 3; ++tentativa) {
     if (auto lido = lerArquivo(caminho, tamanhoChave + 1)) {
-      if (lido->size() != tamanhoChave) return base::falha("selado: chave mestra danificada em " + caminho);
-      std::copy(lido->begin(), lido->end(), chave.begin());
+      if (lido->size() == tamanhoChave) {
+        std::copy(lido->begin(), lido->end(), chave.begin());
+        OPENSSL_cleanse(lido->data(), lido->size());
+        return {};
+      }
+      // A key of the wrong size opens nothing sealed with it, now or later: keep it for whoever
+      // wants to look, and start over with a new one (a saved login then has to be entered again).
       OPENSSL_cleanse(lido->data(), lido->size());
-      return {};
+      auto guardada = guardarDeLado(caminho);
+      if (!guardada)
+        return base::falha("selado: chave mestra danificada em " + caminho + ": " + guardada.error().texto);
+      base::registrar("selado: a chave mestra estava danificada e foi guardada como " + *guardada +
+                      "; uma nova foi criada");
+      continue;
     } else if (::access(caminho.c_str(), F_OK) == 0) {
       return base::falha(lido.error());  // there, but not ours to read
     }
@@ -74,6 +86,7 @@ std::string pastaSelo() {
     // Whether or not this link wins, the next round reads whatever key is in place.
     ::link(temporario.c_str(), caminho.c_str());
     ::unlink(temporario.c_str());
+    if (auto r = sincronizarPasta(pasta); !r) return r;
   }
   return base::falha("selado: não foi possível criar a chave mestra em " + caminho);
 }

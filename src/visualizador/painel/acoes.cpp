@@ -1,6 +1,7 @@
 // The account actions: sign-in and account creation, refresh, connect, remove, settings, sign-out.
 #include <utility>
 
+#include "base/exibivel.hpp"
 #include "base/hex.hpp"
 #include "base/log.hpp"
 #include "base/unicode.hpp"
@@ -24,12 +25,12 @@ std::string traduzirErro(const std::string& texto) {
 void painel::entrar(bool criar) {
   const std::string servidor = dep.servidorAtual();
   const std::string mail = seguranca::NormalizarEmail(lerTexto(email));
-  const std::string senhaConta = lerTexto(senha);
+  const base::Segredo senhaConta = lerSegredo(senha);
   if (mail.empty() || senhaConta.empty()) {
     erro("Preencha o e-mail e a senha.");
     return;
   }
-  if (criar && base::contarCodigos(senhaConta) < 8) {
+  if (criar && base::contarCodigos(senhaConta.ver()) < 8) {
     erro("Para criar a conta, use uma senha de pelo menos 8 caracteres.");
     return;
   }
@@ -41,11 +42,12 @@ void painel::entrar(bool criar) {
     conta::Pedido p;
     p.Acao = criar ? "criar" : "entrar";
     p.Email = mail;
-    p.Login = base::hex(seguranca::ChaveLogin(senhaConta, mail));
+    p.Login = base::hex(seguranca::ChaveLogin(senhaConta.ver(), mail));
     p.Maquina = maquinaID();
     auto r = pedir(servidor, p, true);
+    base::apagar(p.Login);  // the verifier signs in as well as the password does
     if (!r) return [this, e = r.error().texto] { erro("Não entrou: " + traduzirErro(e)); };
-    const auto chaveConta = seguranca::ChaveConta(senhaConta, mail);
+    const auto chaveConta = seguranca::ChaveConta(senhaConta.ver(), mail);
     if (auto s = salvarLogin(servidor, r->Email, r->Token, chaveConta); !s)
       return [this, e = s.error().texto] { erro("Entrou, mas não consegui guardar o login: " + e); };
     conta::Resposta resp = std::move(*r);
@@ -112,7 +114,7 @@ void painel::conectarPorID() {
   std::string id;
   for (char c : lerTexto(campoID))
     if (c != ' ') id += c;
-  const std::string senhaPC = lerTexto(campoSenhaPC);
+  const base::Segredo senhaPC = lerSegredo(campoSenhaPC);
   if (id.empty() || senhaPC.empty()) {
     erro("Digite o ID e a senha do computador que você quer acessar.");
     return;
@@ -120,7 +122,7 @@ void painel::conectarPorID() {
   abrirSessao(servidor, id, senhaPC, formatarID(id));
 }
 
-void painel::abrirSessao(const std::string& servidor, const std::string& id, const std::string& senhaPC,
+void painel::abrirSessao(const std::string& servidor, const std::string& id, const base::Segredo& senhaPC,
                          const std::string& nome) {
   auto exe = dep.caminhoExecutavel();
   if (!exe) {
@@ -130,18 +132,27 @@ void painel::abrirSessao(const std::string& servidor, const std::string& id, con
   std::vector<std::string> args = {*exe, "-servidor", servidor, "-id", id, "-nome", nome};
   if (senhaPC.empty()) args.push_back("-conta");
   // The password goes in the environment, which other users cannot read, never on the command line.
-  auto p = dep.iniciarPrograma(args, {"TAVELQUIMORA_SENHA=" + senhaPC});
+  // Built in one buffer that is wiped afterwards; a concatenation would leave copies behind.
+  std::string variavel = "TAVELQUIMORA_SENHA=";
+  variavel.reserve(variavel.size() + senhaPC.size());
+  variavel.append(senhaPC.ver());
+  std::vector<std::string> ambiente;
+  ambiente.push_back(std::move(variavel));
+  auto p = dep.iniciarPrograma(args, ambiente);
+  for (auto& a : ambiente) base::apagar(a);
   if (!p) {
     erro("Não abri a conexão: " + p.error().texto);
     return;
   }
-  emSegundoPlano([p = std::make_shared<plataforma::Programa>(std::move(*p))] { (void)p->esperar(); });
+  // Someone has to reap the viewer when it ends; without a thread for it, it is left to the system.
+  if (auto r = emSegundoPlano([p = std::make_shared<plataforma::Programa>(std::move(*p))] { (void)p->esperar(); }); !r)
+    base::registrar("painel: " + r.error().texto);
   aviso("Conectando em " + nome + "…");
 }
 
 void painel::remover(const conta::Dispositivo& d) {
-  if (!hwnd->confirmar("Tirar " + d.Nome + " (" + formatarID(d.ID) + ") da sua lista?\n\n" +
-                       "Ele continua acessível pelo ID e senha dele."))
+  if (!hwnd->confirmar("Tirar " + base::textoExibivel(d.Nome) + " (" + base::textoExibivel(formatarID(d.ID)) +
+                       ") da sua lista?\n\nEle continua acessível pelo ID e senha dele."))
     return;
   const loginSalvo l = login;
   auto pedir = dep.pedir;
@@ -179,12 +190,16 @@ void painel::salvarConfig() {
 void painel::sair() {
   const loginSalvo l = login;
   auto pedir = dep.pedir;
-  emSegundoPlano([l, pedir] {
-    conta::Pedido p;
-    p.Acao = "sair";
-    p.Token = l.Token;
-    (void)pedir(l.Servidor, p, false);  // signing out here does not depend on the service
-  });
+  // Signing out here does not depend on the service: without a thread, the token just stays
+  // valid on the server until it expires.
+  if (auto r = emSegundoPlano([l, pedir] {
+        conta::Pedido p;
+        p.Acao = "sair";
+        p.Token = l.Token;
+        (void)pedir(l.Servidor, p, false);
+      });
+      !r)
+    base::registrar("painel: " + r.error().texto);
   apagarLogin();
   logado = false;
   login.Token.clear();

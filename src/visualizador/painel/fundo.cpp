@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "base/log.hpp"
+#include "base/thread.hpp"
 #include "visualizador/painel/painel.hpp"
 
 namespace visualizador {
@@ -53,23 +54,28 @@ struct painel::Tarefas {
     }
   }
 
-  void iniciar(std::function<void()> f) {
+  [[nodiscard]] base::Vazio iniciar(std::function<void()> f) {
     colher();
     Tarefa t;
-    t.t = std::thread([f = std::move(f), estado = t.estado]() mutable {
-      {
-        auto trabalho = std::move(f);
-        trabalho();
-      }  // what the work holds goes before the task counts as ended
-      std::lock_guard trava(estado->mu);
-      estado->acabou = true;
-      if (estado->solta) {
-        std::lock_guard s(soltas().mu);
-        --soltas().rodando;
-        soltas().acabou.notify_all();
-      }
+    auto iniciada = base::iniciarThread([&] {
+      return std::thread([f = std::move(f), estado = t.estado]() mutable {
+        {
+          auto trabalho = std::move(f);
+          trabalho();
+        }  // what the work holds goes before the task counts as ended
+        std::lock_guard trava(estado->mu);
+        estado->acabou = true;
+        if (estado->solta) {
+          std::lock_guard s(soltas().mu);
+          --soltas().rodando;
+          soltas().acabou.notify_all();
+        }
+      });
     });
+    if (!iniciada) return base::falha(iniciada.error());
+    t.t = std::move(*iniciada);
     lista.push_back(std::move(t));
+    return {};
   }
 
   // A task still running when the window has gone (a request waiting for the network, a viewer
@@ -119,16 +125,16 @@ void painel::desligar() {
   }
 }
 
-void painel::emSegundoPlano(std::function<void()> f) {
+base::Vazio painel::emSegundoPlano(std::function<void()> f) {
   if (!tarefas_) tarefas_ = std::make_unique<Tarefas>();
-  tarefas_->iniciar(std::move(f));
+  return tarefas_->iniciar(std::move(f));
 }
 
 void painel::noFundo(std::function<std::function<void()>()> trabalho) {
   if (ocupado) return;
   ocupado = true;
   redesenhar();
-  emSegundoPlano([this, c = correio, trabalho = std::move(trabalho)] {
+  auto iniciada = emSegundoPlano([this, c = correio, trabalho = std::move(trabalho)] {
     std::function<void()> passo = trabalho();
     // Runs on the window's thread, and only while the panel lives: the panel empties the box
     // and unhooks the window before it goes.
@@ -142,6 +148,10 @@ void painel::noFundo(std::function<std::function<void()>()> trabalho) {
     c->fila.push_back(std::move(naJanela));
     c->janela->postar();
   });
+  if (!iniciada) {
+    ocupado = false;
+    erro("Não foi possível iniciar a tarefa: " + iniciada.error().texto);
+  }
 }
 
 void painel::rodarFila() {

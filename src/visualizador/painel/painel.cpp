@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "base/exibivel.hpp"
 #include "visualizador/janelas/desenho.hpp"
 
 namespace visualizador {
@@ -70,14 +71,16 @@ void painel::montar() {
   definirTexto(email, login.Email);
 }
 
+// The status line shows what the account service or the agent's installer said: made safe here,
+// where every such text ends up.
 void painel::aviso(const std::string& texto) {
-  status = texto;
+  status = base::textoExibivel(texto);
   statusErro = false;
   hwnd->invalidar(0);
 }
 
 void painel::erro(const std::string& texto) {
-  status = texto;
+  status = base::textoExibivel(texto);
   statusErro = true;
   hwnd->invalidar(0);
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/erro.hpp"
+#include "base/segredo.hpp"
 #include "conta/conta.hpp"
 #include "plataforma/janela_painel.hpp"
 #include "plataforma/sistema.hpp"
@@ -166,7 +167,7 @@ class painel {
   // --- background work
   void noFundo(std::function<std::function<void()>()> trabalho);
   // A background task outside noFundo's one-at-a-time rule; it must not touch the panel.
-  void emSegundoPlano(std::function<void()> f);
+  [[nodiscard]] base::Vazio emSegundoPlano(std::function<void()> f);
   void rodarFila();
   // Unhooks the window from the tasks still running: their UI steps are dropped from now on.
   void desligar();
@@ -176,6 +177,8 @@ class painel {
   std::string site() const;
   bool mostrarFaixa() const;
   std::string lerTexto(Controle h) const;
+  // The same for a password field: no copy made on the way is left behind unwiped.
+  base::Segredo lerSegredo(Controle h) const;
   void definirTexto(Controle h, const std::string& texto);
   void abrirEndereco(const std::string& endereco);
 
@@ -215,7 +218,7 @@ class painel {
   void erroConta(const base::Erro& e);
   void conectar(const conta::Dispositivo& d);
   void conectarPorID();
-  void abrirSessao(const std::string& servidor, const std::string& id, const std::string& senhaPC,
+  void abrirSessao(const std::string& servidor, const std::string& id, const base::Segredo& senhaPC,
                    const std::string& nome);
   void remover(const conta::Dispositivo& d);
   void salvarConfig();

@@ -6,15 +6,20 @@
 
 namespace visualizador {
 
-std::string painel::lerTexto(Controle h) const {
-  std::u16string u = base::paraUtf16(hwnd->texto(h));
+std::string painel::lerTexto(Controle h) const { return std::string(lerSegredo(h).ver()); }
+
+base::Segredo painel::lerSegredo(Controle h) const {
+  const base::Segredo bruto = hwnd->texto(h);
+  std::u16string u = base::paraUtf16(bruto.ver());
   if (auto nul = u.find(u'\0'); nul != std::u16string::npos) u.resize(nul);
   if (u.size() > maximoTextoCampo) {
     u.resize(maximoTextoCampo);
     // A pair cut in half would come back as a replacement character: leave it out whole.
     if (char16_t ultimo = u.back(); ultimo >= 0xD800 && ultimo <= 0xDBFF) u.pop_back();
   }
-  return base::deUtf16(u);
+  base::Segredo r = base::deUtf16(u);
+  base::apagar(u);
+  return r;
 }
 
 void painel::definirTexto(Controle h, const std::string& texto) {

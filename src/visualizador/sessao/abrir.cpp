@@ -3,6 +3,7 @@
 
 #include "base/json.hpp"
 #include "base/log.hpp"
+#include "base/segredo.hpp"
 #include "direto/encontrar.hpp"
 #include "protocolo/mensagem.hpp"
 #include "protocolo/mensagens.hpp"
@@ -123,7 +124,9 @@ base::Resultado<std::unique_ptr<conexao>> abrir(const std::string& servidor, con
   senha.insert(senha.end(), v.begin(), v.end());
   senha.insert(senha.end(), prova.begin(), prova.end());
   senha.push_back(modo);
-  if (auto e = protocolo::Escrever(*c, protocolo::TipoSenha, senha); !e) return falhar(e.error());
+  auto escrita = protocolo::Escrever(*c, protocolo::TipoSenha, senha);
+  base::apagarMemoria(senha.data(), senha.size());  // it holds the proof
+  if (!escrita) return falhar(escrita.error());
 
   auto provaAgente = protocolo::esperar(*c, protocolo::TipoOK);
   if (!provaAgente) return falhar(provaAgente.error());

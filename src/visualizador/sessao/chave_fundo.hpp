@@ -1,7 +1,8 @@
 #pragma once
 // The session key, derived in a background thread while the network steps run, and handed over
 // through a one-slot channel. The thread never blocks on the hand-over, owns everything it
-// touches, and nobody has to wait for it when the session fails early.
+// touches, and nobody has to wait for it when the session fails early. Without a thread to be
+// had, the key is derived when it is taken.
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,7 @@ class ChaveDeFundo {
     std::optional<seguranca::Chave32> chave;
   };
   std::shared_ptr<Canal> canal_;
+  CalcularChave semThread_;  // the derivation, when no thread could be started for it
 };
 
 }  // namespace visualizador

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "base/errno.hpp"
+#include "plataforma/arquivos.hpp"
 
 namespace visualizador {
 namespace {
@@ -121,38 +122,40 @@ base::Resultado<ImagemBGRA> decodificarJPEG(base::Visao jpeg, Pixels reuso) {
 }
 
 base::Vazio gravarPNG(const std::string& caminho, const ImagemBGRA& img) {
-  std::unique_ptr<FILE, decltype(&std::fclose)> f(std::fopen(caminho.c_str(), "w+b"), &std::fclose);
-  if (!f) return base::falha("open " + caminho + ": " + base::textoErrno(errno));
-
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  // Encoded in memory, then written as a new owner-only file put in place whole: a reader never
+  // sees half a picture, and a link planted at the name is replaced, not written through.
+  std::string png;
+  png_structp estrutura = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = estrutura ? png_create_info_struct(estrutura) : nullptr;
   struct Libera {
     png_structp& p;
     png_infop& i;
     ~Libera() { png_destroy_write_struct(&p, &i); }
-  } libera{png, info};
-  if (!png || !info) return base::falha("png: sem memória");
-  if (setjmp(png_jmpbuf(png))) return base::falha("png: falha ao gravar " + caminho);
+  } libera{estrutura, info};
+  if (!estrutura || !info) return base::falha("png: sem memória");
+  if (setjmp(png_jmpbuf(estrutura))) return base::falha("png: falha ao gravar " + caminho);
 
-  png_init_io(png, f.get());
+  png_set_write_fn(
+      estrutura, &png,
+      [](png_structp p, png_bytep dados, png_size_t n) {
+        static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(dados), n);
+      },
+      nullptr);
   // A screen picture is saved to be looked at, not archived: the fastest compression keeps the
   // first frame's report close to when it arrived. Screen content compresses about as well
   // unfiltered (1280x720 desktop: 129 KB against 127 KB with the sub filter) in less time.
-  png_set_compression_level(png, 1);
-  png_set_filter(png, 0, PNG_FILTER_NONE);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(img.largura), static_cast<png_uint_32>(img.altura), 8,
+  png_set_compression_level(estrutura, 1);
+  png_set_filter(estrutura, 0, PNG_FILTER_NONE);
+  png_set_IHDR(estrutura, info, static_cast<png_uint_32>(img.largura), static_cast<png_uint_32>(img.altura), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
+  png_write_info(estrutura, info);
   // The picture is opaque: keep blue, green and red, drop the fourth byte.
-  png_set_bgr(png);
-  png_set_filler(png, 0, PNG_FILLER_AFTER);
+  png_set_bgr(estrutura);
+  png_set_filler(estrutura, 0, PNG_FILLER_AFTER);
   for (int y = 0; y < img.altura; ++y)
-    png_write_row(png, img.bgra.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(img.largura) * 4);
-  png_write_end(png, nullptr);
-  if (std::fflush(f.get()) != 0) return base::falha("write " + caminho + ": " + base::textoErrno(errno));
-  FILE* bruto = f.release();
-  if (std::fclose(bruto) != 0) return base::falha("close " + caminho + ": " + base::textoErrno(errno));
-  return {};
+    png_write_row(estrutura, img.bgra.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(img.largura) * 4);
+  png_write_end(estrutura, nullptr);
+  return plataforma::escreverPrivado(caminho, png, plataforma::Pasta::existente);
 }
 
 }  // namespace visualizador

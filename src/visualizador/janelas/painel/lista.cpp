@@ -3,6 +3,7 @@
 #include <ctime>
 #include <string>
 
+#include "base/exibivel.hpp"
 #include "visualizador/formatar.hpp"
 #include "visualizador/janelas/painel/escrita.hpp"
 
@@ -66,8 +67,11 @@ void painel::pintarLista(plataforma::Contexto& dc, int w, int h) const {
     if (!visivel(i)) continue;
     const conta::Dispositivo& d = dispositivos[i];
     const int y = topo(i);
-    escrever(dc, f.nome, d.Nome, xTexto, y + n(11), wTexto, n(22), corNoite, dtUmaLinha | dtReticencias);
-    escrever(dc, f.pequena, detalhe(d, agora), xTexto, y + n(34), wTexto, n(20), corCinza, dtUmaLinha | dtReticencias);
+    // Names and details come from the service: painted without control characters, at most 1 KiB.
+    escrever(dc, f.nome, base::textoExibivel(d.Nome), xTexto, y + n(11), wTexto, n(22), corNoite,
+             dtUmaLinha | dtReticencias);
+    escrever(dc, f.pequena, base::textoExibivel(detalhe(d, agora)), xTexto, y + n(34), wTexto, n(20), corCinza,
+             dtUmaLinha | dtReticencias);
     if (d.ID == local.ID) {
       escrever(dc, f.pequena, "este computador", w - n(150), y, n(134), a, corCinza, dtUmaLinha | dtMeio | dtDireita);
     } else if (temBotao(d)) {

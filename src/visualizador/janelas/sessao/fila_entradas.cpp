@@ -4,11 +4,20 @@
 #include <utility>
 
 #include "base/log.hpp"
+#include "base/thread.hpp"
 
 namespace visualizador {
 
 FilaEntradas::FilaEntradas(Enviar enviar, std::size_t capacidade)
-    : enviar_(std::move(enviar)), capacidade_(capacidade), escritor_([this] { escrever(); }) {}
+    : enviar_(std::move(enviar)), capacidade_(capacidade) {
+  auto t = base::iniciarThread([this] { return std::thread([this] { escrever(); }); });
+  if (t) {
+    escritor_ = std::move(*t);
+  } else {
+    iniciada_ = base::falha(t.error());
+    parado_ = true;
+  }
+}
 
 FilaEntradas::~FilaEntradas() { parar(); }
 

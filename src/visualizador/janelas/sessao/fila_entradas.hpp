@@ -23,7 +23,9 @@ class FilaEntradas {
   // count against it, since a move replaces the one queued right before it.
   static constexpr std::size_t capacidadePadrao = 4096;
 
+  // Starts the writer; when no thread can be had, the queue takes nothing and iniciada() says why.
   explicit FilaEntradas(Enviar enviar, std::size_t capacidade = capacidadePadrao);
+  [[nodiscard]] const base::Vazio& iniciada() const { return iniciada_; }
   // parar().
   ~FilaEntradas();
   FilaEntradas(const FilaEntradas&) = delete;
@@ -51,6 +53,7 @@ class FilaEntradas {
   bool parado_ = false;
   bool quebrado_ = false;
   bool avisou_ = false;
+  base::Vazio iniciada_;
   std::thread escritor_;  // last: started once everything above exists
 };
 

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "base/log.hpp"
+#include "base/thread.hpp"
 #include "plataforma/janela_sessao.hpp"
 #include "visualizador/janelas/marca.hpp"
 #include "visualizador/janelas/sessao/entradas.hpp"
@@ -16,6 +17,10 @@ std::string tituloDesconectado(const std::string& titulo) { return titulo + sufi
 int janela(conexao& sessao, quadro& q, const std::string& titulo) {
   // Input leaves from the queue's own thread: the window never waits for the network.
   FilaEntradas fila([&sessao](std::uint8_t tipo, base::Visao dados) { return sessao.enviar(tipo, dados); });
+  if (!fila.iniciada()) {
+    base::registrar("janela: " + fila.iniciada().error().mensagem());
+    return 1;
+  }
   entradas ent([&fila](EventoEntrada e) { fila.por(std::move(e)); });
 
   plataforma::EventosSessao ev;
@@ -35,11 +40,18 @@ int janela(conexao& sessao, quadro& q, const std::string& titulo) {
   auto& jan = **aberta;
   aplicarMarca(jan.nativa(), jan.escala());
 
-  std::thread recepcao([&] {
-    // The error itself is not shown: the title says the session is over, the picture stays.
-    (void)receber(sessao, q, [&jan] { jan.pedirRepintura(); });
-    jan.definirTitulo(tituloDesconectado(titulo));
+  auto iniciada = base::iniciarThread([&] {
+    return std::thread([&] {
+      // The error itself is not shown: the title says the session is over, the picture stays.
+      (void)receber(sessao, q, [&jan] { jan.pedirRepintura(); });
+      jan.definirTitulo(tituloDesconectado(titulo));
+    });
   });
+  if (!iniciada) {
+    base::registrar("janela: " + iniciada.error().mensagem());
+    return 1;
+  }
+  std::thread recepcao = std::move(*iniciada);
 
   jan.rodar();
 
