@@ -1,14 +1,26 @@
 #!/usr/bin/env bash
-# Builds every fuzz target with clang (libFuzzer, ASan, UBSan) and runs each for SEGUNDOS (15).
+# Builds the fuzz targets with clang (libFuzzer, ASan, UBSan) and runs each, one at a time, for
+# SEGUNDOS (15) from its seed corpus fuzz/corpus/<nome>/; new inputs go to DIR/corpus/<nome>/,
+# crashes and slow units to DIR/artefatos/. Usage: fuzz.sh [SEGUNDOS [nome...]], DIR being
+# $FUZZ_DIR or build-fuzz. The machine is shared: fuzzers run at the lowest priority.
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 cd "$raiz"
 segundos=${1:-15}
+shift || true
+dir=${FUZZ_DIR:-build-fuzz}
 command -v clang++ >/dev/null || { echo "clang++ não instalado: apt-get install clang"; exit 1; }
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCOM_TESTES=OFF -DCOM_BENCH=OFF >/dev/null
-alvos=$(for f in fuzz/*.cpp; do n=$(basename "$f" .cpp); echo "fuzz_$n"; done)
-cmake --build build-fuzz -j"$(nproc)" --target $alvos
-for a in $alvos; do
-  echo "== $a"
-  build-fuzz/fuzz/"$a" -max_total_time="$segundos" -rss_limit_mb=4096 -print_final_stats=0 2>&1 | tail -n 2
+CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCOM_TESTES=OFF -DCOM_BENCH=OFF >/dev/null
+if [ $# -gt 0 ]; then nomes=("$@"); else nomes=(); for f in fuzz/*.cpp; do nomes+=("$(basename "$f" .cpp)"); done; fi
+cmake --build "$dir" -j"$(nproc)" --target "${nomes[@]/#/fuzz_}"
+mkdir -p "$dir/artefatos"
+# The libraries' undefined-behaviour checks recover by default: a finding must stop the run.
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+for n in "${nomes[@]}"; do
+  echo "== fuzz_$n"
+  mkdir -p "$dir/corpus/$n" "fuzz/corpus/$n"
+  nice -n 19 "$dir/fuzz/fuzz_$n" "$dir/corpus/$n" "fuzz/corpus/$n" -max_total_time="$segundos" \
+    -rss_limit_mb=2048 -timeout=10 -report_slow_units=2 -print_final_stats=1 \
+    -artifact_prefix="$dir/artefatos/$n-" 2>&1 |
+    grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb|Slowest unit|==[0-9]+==ERROR|.*runtime error|SUMMARY|artifact_prefix.*Test unit written)' || true
 done
