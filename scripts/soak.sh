@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A long session, to see that nothing grows: our server, an agent streaming 1920x1080 at 30 frames
 # per second, and the viewer's window on a virtual display, each in its own network namespace
-# (the test network of the NAT tests). Prints the resident memory, open descriptors and threads
-# of the three programs at 1 minute, at a third of the run and at its end. Not part of CI.
+# (the test network of the NAT tests). Prints the resident memory, open descriptors, threads and
+# CPU time used of the three programs at 1 minute, at a third of the run and at its end. Not part
+# of CI.
 #   soak.sh rele|direto [MINUTOS=30] [PERDA%: 0 over the relay, 2 on the direct path]
 # Needs root (namespaces), Xvfb, and the programs built in build/.
 set -u
@@ -35,9 +36,11 @@ medir() {  # rótulo
     case $nome in visualizador) pid=$pidV ;; servidor) pid=$pidS ;; agente) pid=$pidA ;; esac
     # ip netns exec replaces itself with the program, so the pid is the program's.
     if [ ! -d /proc/$pid ]; then printf '%-8s %-13s (terminou)\n' "$1" $nome; continue; fi
-    printf '%-8s %-13s %8s KiB %5s fds %4s threads\n' "$1" $nome \
+    # CPU seconds so far (user + system): a stalled stream would show as a flat line here too.
+    printf '%-8s %-13s %8s KiB %5s fds %4s threads %7s s CPU\n' "$1" $nome \
       "$(awk '/^VmRSS/{print $2}' /proc/$pid/status)" "$(ls /proc/$pid/fd | wc -l)" \
-      "$(awk '/^Threads/{print $2}' /proc/$pid/status)"
+      "$(awk '/^Threads/{print $2}' /proc/$pid/status)" \
+      "$(awk -v t="$(getconf CLK_TCK)" '{print int(($14 + $15) / t)}' /proc/$pid/stat)"
   done
 }
 echo "modo $modo, perda $perda%, $minutos min"
