@@ -1,7 +1,6 @@
 #include "chave.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +8,7 @@
 #include "base/descritor.hpp"
 #include "base/errno.hpp"
 #include "base/hex.hpp"
+#include "plataforma/arquivos.hpp"
 #include "seguranca/seguranca.hpp"
 
 namespace agente {
@@ -41,37 +41,15 @@ bool chaveValida(const std::string& s) {
   return s;
 }
 
-// Written whole under a temporary name and linked into place, so that the key is either all
-// there or not there, and a second agent starting at the same moment keeps the first one's.
-[[nodiscard]] base::Vazio criar(const std::string& caminho, const std::string& chave) {
-  const std::string tmp = caminho + ".tmp";
-  ::unlink(tmp.c_str());
-  base::Descritor fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!fd.valido()) return base::falha("open " + tmp + ": " + base::textoErrno(errno));
-  const std::string conteudo = chave + "\n";
-  bool ok = ::write(fd.get(), conteudo.data(), conteudo.size()) == static_cast<ssize_t>(conteudo.size());
-  ok = ::fsync(fd.get()) == 0 && ok;
-  ok = fd.fechar() == 0 && ok;
-  int erro = errno;
-  if (ok && ::link(tmp.c_str(), caminho.c_str()) != 0 && errno != EEXIST) {
-    erro = errno;
-    ok = false;
-  }
-  ::unlink(tmp.c_str());
-  if (!ok) return base::falha("write " + caminho + ": " + base::textoErrno(erro));
-  auto barra = caminho.rfind('/');
-  base::Descritor pasta(
-      ::open(barra == std::string::npos ? "." : caminho.substr(0, barra).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (pasta.valido()) (void)::fsync(pasta.get());
-  return {};
-}
-
 }  // namespace
 
 base::Resultado<std::string> carregarChave(const std::string& caminho) {
   if (::access(caminho.c_str(), F_OK) != 0 && errno == ENOENT) {
     auto aleatorio = seguranca::Desafio();
-    if (auto r = criar(caminho, base::hex(base::Visao(aleatorio.data(), aleatorio.size()))); !r)
+    // A second agent starting at the same moment keeps the first one's key.
+    if (auto r = plataforma::criarPrivadoUmaVez(
+            caminho, base::hex(base::Visao(aleatorio.data(), aleatorio.size())) + "\n", plataforma::Pasta::comum);
+        !r)
       return base::falha(r.error());
   }
   return ler(caminho);

@@ -1,7 +1,9 @@
 #include "direto/conn.hpp"
 
 #include <array>
-#include <system_error>
+#include <utility>
+
+#include "base/thread.hpp"
 
 namespace direto {
 
@@ -40,12 +42,11 @@ base::Resultado<std::unique_ptr<Conn>> novaConn(std::unique_ptr<rede::SocketUDP>
   ampliar(*pc);
   std::unique_ptr<Conn> c(new Conn(std::move(pc), std::move(par), token, relogio));
   if (inicio) c->motor_.comecarEm(inicio->first, inicio->second);
-  try {
-    c->tReceber_ = std::thread([p = c.get()] { p->receber(); });
-    c->tVigiar_ = std::thread([p = c.get()] { p->vigiar(); });
-  } catch (const std::system_error& e) {
-    // The destructor closes the connection and joins whichever thread did start.
-    return base::falha(std::string("conexão direta: não foi possível iniciar uma thread: ") + e.what());
+  // On a refusal the destructor closes the connection and joins whichever thread did start.
+  for (auto [t, corpo] : {std::pair{&c->tReceber_, &Conn::receber}, std::pair{&c->tVigiar_, &Conn::vigiar}}) {
+    auto iniciada = base::iniciarThread([&, p = c.get()] { return std::thread(corpo, p); });
+    if (!iniciada) return base::falha("conexão direta: não foi possível iniciar uma thread: " + iniciada.error().texto);
+    *t = std::move(*iniciada);
   }
   return c;
 }

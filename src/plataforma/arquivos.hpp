@@ -22,6 +22,13 @@ enum class Pasta { privada, comum, existente };
 [[nodiscard]] base::Vazio escreverPrivado(const std::string& caminho, std::string_view conteudo,
                                           Pasta pasta = Pasta::privada);
 
+// Creates the file with `conteudo` (0600) only where none exists: it is written whole under a name
+// of its own and linked into place, so that the file is either all there or not there, and of two
+// processes creating it at once the first one's stays. A file already there is left as it is;
+// read it back to learn which one won.
+[[nodiscard]] base::Vazio criarPrivadoUmaVez(const std::string& caminho, std::string_view conteudo,
+                                             Pasta pasta = Pasta::privada);
+
 // Creates `pasta` and any missing parent with owner-only permissions. A `pasta` that already
 // exists must be a folder of this user that nobody else may read or enter: one that is not is
 // refused rather than trusted with keys and logins.

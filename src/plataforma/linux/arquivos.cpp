@@ -129,4 +129,14 @@ base::Vazio escreverPrivado(const std::string& caminho, std::string_view conteud
   return sincronizarPasta(pasta);
 }
 
+base::Vazio criarPrivadoUmaVez(const std::string& caminho, std::string_view conteudo, Pasta tipo) {
+  std::random_device aleatorio;
+  const std::string temporario = caminho + ".nova" + std::to_string(::getpid()) + "-" + std::to_string(aleatorio());
+  if (auto r = escreverPrivado(temporario, conteudo, tipo); !r) return r;
+  const int ligou = ::link(temporario.c_str(), caminho.c_str()) == 0 ? 0 : errno;
+  ::unlink(temporario.c_str());
+  if (ligou != 0 && ligou != EEXIST) return base::falha(erroSistema("link", caminho, ligou));
+  return sincronizarPasta(pastaDe(caminho));
+}
+
 }  // namespace plataforma

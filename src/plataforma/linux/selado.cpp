@@ -78,15 +78,9 @@ std::string pastaSelo() {
     ChaveLimpa nova;
     if (RAND_bytes(nova.k.data(), static_cast<int>(nova.k.size())) != 1)
       return base::falha("selado: sem fonte aleatória");
-    std::uint32_t sufixo = 0;
-    RAND_bytes(reinterpret_cast<unsigned char*>(&sufixo), sizeof sufixo);
-    const std::string temporario = caminho + ".nova" + std::to_string(::getpid()) + "-" + std::to_string(sufixo);
+    // Whether or not this one wins, the next round reads whatever key is in place.
     std::string_view bytes(reinterpret_cast<const char*>(nova.k.data()), nova.k.size());
-    if (auto r = escreverPrivado(temporario, bytes); !r) return r;
-    // Whether or not this link wins, the next round reads whatever key is in place.
-    ::link(temporario.c_str(), caminho.c_str());
-    ::unlink(temporario.c_str());
-    if (auto r = sincronizarPasta(pasta); !r) return r;
+    if (auto r = criarPrivadoUmaVez(caminho, bytes); !r) return r;
   }
   return base::falha("selado: não foi possível criar a chave mestra em " + caminho);
 }
