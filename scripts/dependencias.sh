@@ -3,10 +3,11 @@
 set -euo pipefail
 pacotes=(
   build-essential cmake ninja-build pkg-config git python3
-  libssl-dev libturbojpeg0-dev libpng-dev nlohmann-json3-dev libgtk-3-dev libicu-dev libsqlite3-dev
+  libssl-dev libturbojpeg0-dev libpng-dev nlohmann-json3-dev libgtk-3-dev libicu-dev libsqlite3-dev libsecret-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang-format
   xvfb xauth x11-utils x11-xkb-utils xdotool imagemagick fonts-dejavu-core openbox
   iproute2 nftables iptables procps
+  gnome-keyring dbus-daemon dbus-bin
 )
 falta=()
 for p in "${pacotes[@]}"; do

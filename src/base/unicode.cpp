@@ -1,10 +1,30 @@
 #include "base/unicode.hpp"
 
-#include <unicode/uchar.h>
+#include <algorithm>
+#include <cstdint>
+#include <span>
+
+#include "base/unicode_tabela.hpp"
 
 namespace base {
 
 namespace {
+
+// The run that holds `c`, if any: the last one starting at or before it.
+template <typename Corrida>
+const Corrida* corridaDe(std::span<const Corrida> tabela, char32_t c) {
+  auto depois =
+      std::upper_bound(tabela.begin(), tabela.end(), c, [](char32_t x, const Corrida& r) { return x < r.primeiro; });
+  if (depois == tabela.begin()) return nullptr;
+  const Corrida& r = *(depois - 1);
+  return c <= r.ultimo ? &r : nullptr;
+}
+
+char32_t minuscula(char32_t c) {
+  const tabela_unicode::Serie* s = corridaDe(tabela_unicode::minusculas, c);
+  if (!s || (c - s->primeiro) % s->passo != 0) return c;
+  return static_cast<char32_t>(static_cast<std::int32_t>(c) + s->delta);
+}
 
 bool continuacao(unsigned char b, unsigned char menor = 0x80, unsigned char maior = 0xBF) {
   return b >= menor && b <= maior;
@@ -71,7 +91,7 @@ void escreverCodigo(std::string& saida, char32_t c) {
 
 // The White_Space property, not u_isspace: u_isspace also takes U+001C..U+001F and leaves
 // out NEL (U+0085), while White_Space is exactly the set the account service trims.
-bool eEspacoUnicode(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+bool eEspacoUnicode(char32_t c) { return corridaDe(tabela_unicode::espacos, c) != nullptr; }
 
 std::string aparar(std::string_view s) {
   // One forward pass: backing up over UTF-8 is where trimming code usually goes wrong.
@@ -99,7 +119,7 @@ std::string minusculas(std::string_view s) {
       escreverCodigo(saida, c);
       continue;
     }
-    escreverCodigo(saida, static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))));
+    escreverCodigo(saida, minuscula(c));
   }
   return saida;
 }

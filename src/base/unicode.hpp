@@ -1,9 +1,9 @@
 #pragma once
-// Unicode helpers over ICU's character properties. Decoding follows one rule everywhere: a byte
-// that does not start a valid, shortest-form UTF-8 sequence (surrogates and values above U+10FFFF
-// are invalid) is one error of width one, read as U+FFFD. That way every function here agrees on
-// what a damaged text means, and the server, which reads texts the same way, computes the same
-// normalised e-mail and the same counts.
+// Unicode helpers over a table of character properties generated from ICU (unicode_tabela.cpp). Decoding follows one
+// rule everywhere: a byte that does not start a valid, shortest-form UTF-8 sequence (surrogates and values above
+// U+10FFFF are invalid) is one error of width one, read as U+FFFD. That way every function here agrees on what a
+// damaged text means, and the server, which reads texts the same way, computes the same normalised e-mail and the same
+// counts.
 #include <cstddef>
 #include <string>
 #include <string_view>

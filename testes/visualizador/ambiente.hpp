@@ -8,8 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "plataforma/maquina.hpp"
+#include "plataforma/selado.hpp"
 
 namespace teste {
 
@@ -41,6 +44,10 @@ class ComPasta : public testing::Test {
     ::setenv("HOME", (raiz + "/home").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (raiz + "/config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (raiz + "/dados").c_str(), 1);
+    // No session bus: the sealed store keeps its key in the file, and a test never reaches the
+    // keyring of whoever runs it.
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ::unsetenv("XDG_RUNTIME_DIR");
     originaisMaquina = plataforma::arquivosMaquina();
     usarGuid("3d1219c7c4c5404aaa1f6d2a48adfda4\n");
   }
@@ -61,5 +68,21 @@ class ComPasta : public testing::Test {
   std::string raiz;
   std::vector<std::string> originaisMaquina;
 };
+
+// Several threads sealing at once before any master key exists: every seal must open afterwards,
+// that is, all of them ended up under one key.
+inline void selarDeVariasThreads(const std::string& entropia) {
+  constexpr int n = 8;
+  std::vector<base::Resultado<base::Bytes>> selados(n);
+  {
+    std::vector<std::jthread> ts;
+    for (int i = 0; i < n; ++i)
+      ts.emplace_back([&, i] { selados[i] = plataforma::proteger(base::visao("x"), base::visao(entropia)); });
+  }
+  for (auto& s : selados) {
+    ASSERT_TRUE(s) << s.error().texto;
+    EXPECT_TRUE(plataforma::abrir(*s, base::visao(entropia)));
+  }
+}
 
 }  // namespace teste

@@ -120,18 +120,6 @@ TEST_F(Selado, SemPastaDeDadosFalha) {
 }
 
 // Several threads sealing before any master key exists must all end up under the same key.
-TEST_F(Selado, PrimeiraChaveCriadaUmaVezSo) {
-  constexpr int n = 8;
-  std::vector<base::Resultado<base::Bytes>> selados(n);
-  {
-    std::vector<std::jthread> ts;
-    for (int i = 0; i < n; ++i)
-      ts.emplace_back([&, i] { selados[i] = proteger(base::visao("x"), base::visao(entropia)); });
-  }
-  for (auto& s : selados) {
-    ASSERT_TRUE(s) << s.error().texto;
-    EXPECT_TRUE(abrir(*s, base::visao(entropia)));
-  }
-}
+TEST_F(Selado, PrimeiraChaveCriadaUmaVezSo) { teste::selarDeVariasThreads(entropia); }
 
 }  // namespace

@@ -5,13 +5,19 @@
 #include <string>
 
 namespace plataforma {
+namespace {
+
+// Every window here is painted with Cairo; none uses OpenGL. Left on, GTK sets up GL on the
+// display just to choose a visual, which maps the GL driver (on a machine without a GPU, Mesa's
+// software one and LLVM with it: some 45 MiB resident, for nothing). A user's own GDK_GL setting
+// stands. Set while the process starts, before it has any thread: changing the environment later
+// frees the array that another thread may be reading (a program started, a variable read).
+const bool glDesligado = [] { return g_setenv("GDK_GL", "disable", FALSE) != FALSE; }();
+
+}  // namespace
 
 base::Vazio iniciarGtk() {
-  // Every window here is painted with Cairo; none uses OpenGL. Left on, GTK sets up GL on the
-  // display just to choose a visual, which maps the GL driver (on a machine without a GPU,
-  // Mesa's software one and LLVM with it: some 45 MiB resident, for nothing). A user's own
-  // GDK_GL setting stands.
-  g_setenv("GDK_GL", "disable", FALSE);
+  (void)glDesligado;
   if (gtk_init_check(nullptr, nullptr)) return {};
   const char* d = g_getenv("DISPLAY");
   return base::falha(std::string("cannot open display: ") + (d ? d : ""));

@@ -1,22 +1,34 @@
-// AES-256-GCM under a random per-user master key kept owner-only in the local data folder. The
-// working key is derived from the master key and the machine GUID, so a copy of both files
-// taken to another computer does not open; the entropy is authenticated, not encrypted.
+// AES-256-GCM under a random per-user master key, kept in the desktop session's Secret Service
+// where there is one and otherwise owner-only in the local data folder. The working key is derived
+// from the master key and the machine GUID, so a copy of both taken to another computer does not
+// open; the entropy is authenticated, not encrypted.
 //
 // Blob: version byte, 12-byte nonce, ciphertext, 16-byte tag.
 #include "plataforma/selado.hpp"
 
+#include <fcntl.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/kdf.h>
 #include <openssl/rand.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 
+#include "base/descritor.hpp"
+#include "base/errno.hpp"
+#include "base/hex.hpp"
 #include "base/log.hpp"
 #include "plataforma/arquivos.hpp"
+#include "plataforma/linux/chaveiro.hpp"
 #include "plataforma/maquina.hpp"
 #include "plataforma/pastas.hpp"
 
@@ -46,35 +58,34 @@ std::string pastaSelo() {
   return base.empty() ? std::string() : base + "/TavelQuimora";
 }
 
-// Reads the master key, creating it on first use. Two processes (or threads) creating it at
-// once both end up with the one that reached the disk first: a new key is linked into place,
+// The master key's file: whether one is there, read into `chave`. One of the wrong size opens
+// nothing sealed with it, now or later: it is kept aside for whoever wants to look, and counts as
+// none (a saved login then has to be entered again).
+[[nodiscard]] base::Resultado<bool> lerChaveDoArquivo(const std::string& caminho, Chave& chave) {
+  auto lido = lerArquivo(caminho, tamanhoChave + 1);
+  if (!lido) {
+    if (::access(caminho.c_str(), F_OK) == 0) return base::falha(lido.error());  // there, but not ours to read
+    return false;
+  }
+  const bool inteira = lido->size() == tamanhoChave;
+  if (inteira) std::copy(lido->begin(), lido->end(), chave.begin());
+  OPENSSL_cleanse(lido->data(), lido->size());
+  if (inteira) return true;
+  auto guardada = guardarDeLado(caminho);
+  if (!guardada) return base::falha("selado: chave mestra danificada em " + caminho + ": " + guardada.error().texto);
+  base::registrar("selado: a chave mestra estava danificada e foi guardada como " + *guardada +
+                  "; uma nova foi criada");
+  return false;
+}
+
+// The master key kept in the file, created on first use. Two processes (or threads) creating it
+// at once both end up with the one that reached the disk first: a new key is linked into place,
 // which fails when the name already exists, and the key is always read back from the file.
-[[nodiscard]] base::Vazio chaveMestra(Chave& chave) {
-  auto pasta = pastaSelo();
-  if (pasta.empty()) return base::falha("selado: pasta de dados locais desconhecida");
-  const std::string caminho = pasta + "/chave-mestra";
-  if (auto r = criarPastaPrivada(pasta); !r) return base::falha("selado: " + r.error().texto);
-
+[[nodiscard]] base::Vazio chaveDoArquivo(const std::string& caminho, Chave& chave) {
   for (int tentativa = 0; tentativa < 3; ++tentativa) {
-    if (auto lido = lerArquivo(caminho, tamanhoChave + 1)) {
-      if (lido->size() == tamanhoChave) {
-        std::copy(lido->begin(), lido->end(), chave.begin());
-        OPENSSL_cleanse(lido->data(), lido->size());
-        return {};
-      }
-      // A key of the wrong size opens nothing sealed with it, now or later: keep it for whoever
-      // wants to look, and start over with a new one (a saved login then has to be entered again).
-      OPENSSL_cleanse(lido->data(), lido->size());
-      auto guardada = guardarDeLado(caminho);
-      if (!guardada)
-        return base::falha("selado: chave mestra danificada em " + caminho + ": " + guardada.error().texto);
-      base::registrar("selado: a chave mestra estava danificada e foi guardada como " + *guardada +
-                      "; uma nova foi criada");
-      continue;
-    } else if (::access(caminho.c_str(), F_OK) == 0) {
-      return base::falha(lido.error());  // there, but not ours to read
-    }
-
+    auto lida = lerChaveDoArquivo(caminho, chave);
+    if (!lida) return base::falha(lida.error());
+    if (*lida) return {};
     ChaveLimpa nova;
     if (RAND_bytes(nova.k.data(), static_cast<int>(nova.k.size())) != 1)
       return base::falha("selado: sem fonte aleatória");
@@ -83,6 +94,100 @@ std::string pastaSelo() {
     if (auto r = criarPrivadoUmaVez(caminho, bytes); !r) return r;
   }
   return base::falha("selado: não foi possível criar a chave mestra em " + caminho);
+}
+
+// In the Secret Service the key is kept as hexadecimal text, under a name and label of its own.
+constexpr std::string_view nomeNoChaveiro = "chave-mestra";
+constexpr std::string_view rotuloNoChaveiro = "Tavel Quimora: chave do login salvo";
+// Longest wait for another process creating the key in the service: its calls are bounded by the
+// service's own deadline, and one stopped while holding the lock must not stop us with it.
+constexpr auto esperaTrava = std::chrono::seconds(20);
+
+// Why the key stays in the file, said once per process (a headless run has no service every
+// time); false, for "not in the service".
+bool usarArquivo(const base::Erro& e) {
+  static std::atomic<bool> dito{false};
+  if (!dito.exchange(true)) base::registrar("selado: " + e.texto + "; a chave mestra fica em arquivo");
+  return false;
+}
+
+// A key as the service keeps it; false for text that is no key of ours.
+bool decodificar(const base::Segredo& texto, Chave& chave) {
+  if (texto.size() != 2 * tamanhoChave) return false;
+  auto bytes = base::deHex(texto.ver());
+  if (!bytes) return false;
+  std::copy(bytes->begin(), bytes->end(), chave.begin());
+  OPENSSL_cleanse(bytes->data(), bytes->size());
+  return true;
+}
+
+// Holds an exclusive flock on a file in the private folder while it lives.
+[[nodiscard]] base::Resultado<base::Descritor> travar(const std::string& caminho) {
+  base::Descritor fd(::open(caminho.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd.valido()) return base::falha("open " + caminho + ": " + base::textoErrno(errno));
+  const auto limite = std::chrono::steady_clock::now() + esperaTrava;
+  while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK && errno != EINTR) return base::falha("flock " + caminho + ": " + base::textoErrno(errno));
+    if (std::chrono::steady_clock::now() >= limite) return base::falha("flock " + caminho + ": ocupada demais");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return fd;
+}
+
+// The master key from the Secret Service; false when there is none to keep it, and the file
+// keeps it as before.
+[[nodiscard]] base::Resultado<bool> chaveDoChaveiro(const std::string& pasta, const std::string& caminho,
+                                                    Chave& chave) {
+  auto achada = chaveiro::buscar(nomeNoChaveiro);
+  if (!achada) return usarArquivo(achada.error());
+  if (*achada && decodificar(**achada, chave)) return true;
+
+  // None there yet (or nothing usable): one creator at a time, so that processes starting together
+  // all end up with the key the last look-up gives.
+  auto trava = travar(caminho + ".trava");
+  if (!trava) return usarArquivo(trava.error());
+  achada = chaveiro::buscar(nomeNoChaveiro);
+  if (!achada) return usarArquivo(achada.error());
+  if (*achada && decodificar(**achada, chave)) return true;
+  if (*achada) base::registrar("selado: a chave mestra no chaveiro da sessão estava danificada e será substituída");
+
+  // A key made while there was no service moves in, so that what it sealed still opens.
+  ChaveLimpa nova;
+  auto doArquivo = lerChaveDoArquivo(caminho, nova.k);
+  if (!doArquivo) return base::falha(doArquivo.error());
+  if (!*doArquivo && RAND_bytes(nova.k.data(), static_cast<int>(nova.k.size())) != 1)
+    return base::falha("selado: sem fonte aleatória");
+  base::Segredo texto(base::hex(nova.k));
+  if (auto g = chaveiro::guardar(nomeNoChaveiro, rotuloNoChaveiro, texto); !g) return usarArquivo(g.error());
+  achada = chaveiro::buscar(nomeNoChaveiro);
+  if (!achada) return usarArquivo(achada.error());
+  if (!*achada || !decodificar(**achada, chave))
+    return usarArquivo(base::Erro("o chaveiro da sessão não devolveu a chave guardada"));
+
+  // The file goes only once the service is seen to hold the same key.
+  if (*doArquivo && CRYPTO_memcmp(chave.data(), nova.k.data(), chave.size()) == 0) {
+    if (::unlink(caminho.c_str()) != 0)
+      base::registrar("selado: a chave mestra passou para o chaveiro da sessão, mas o arquivo ficou: unlink " +
+                      caminho + ": " + base::textoErrno(errno));
+    else if (auto s = sincronizarPasta(pasta); !s)
+      base::registrar("selado: " + s.error().texto);
+    else
+      base::registrar("selado: a chave mestra passou do arquivo para o chaveiro da sessão");
+  }
+  return true;
+}
+
+// Reads the master key, creating it on first use: in the Secret Service where there is one, in the
+// file otherwise.
+[[nodiscard]] base::Vazio chaveMestra(Chave& chave) {
+  auto pasta = pastaSelo();
+  if (pasta.empty()) return base::falha("selado: pasta de dados locais desconhecida");
+  const std::string caminho = pasta + "/chave-mestra";
+  if (auto r = criarPastaPrivada(pasta); !r) return base::falha("selado: " + r.error().texto);
+  auto noChaveiro = chaveDoChaveiro(pasta, caminho, chave);
+  if (!noChaveiro) return base::falha(noChaveiro.error());
+  if (*noChaveiro) return {};
+  return chaveDoArquivo(caminho, chave);
 }
 
 [[nodiscard]] base::Vazio chaveDeTrabalho(Chave& chave) {

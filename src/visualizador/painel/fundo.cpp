@@ -12,10 +12,29 @@ namespace visualizador {
 
 namespace {
 
-// Tasks let go by a panel that went while they still ran, until each ends.
+// A task's thread and whether its work has ended.
+struct Estado {
+  std::mutex mu;
+  bool acabou = false;
+  bool solta = false;
+};
+struct Tarefa {
+  std::thread t;
+  std::shared_ptr<Estado> estado = std::make_shared<Estado>();
+};
+
+bool acabou(const Tarefa& t) {
+  std::lock_guard trava(t.estado->mu);
+  return t.estado->acabou;
+}
+
+// Tasks let go by a panel that went while they still ran. Their threads are kept here, never
+// detached: whoever waits for them joins them, so a thread has wholly ended (its thread-local
+// state released too) before the wait returns. The program itself ends without waiting.
 struct Soltas {
   std::mutex mu;
   std::condition_variable acabou;
+  std::list<Tarefa> lista;
   int rodando = 0;
 };
 Soltas& soltas() {
@@ -27,21 +46,7 @@ Soltas& soltas() {
 
 // Threads are kept until they end; the next start reaps the ended ones.
 struct painel::Tarefas {
-  struct Estado {
-    std::mutex mu;
-    bool acabou = false;
-    bool solta = false;
-  };
-  struct Tarefa {
-    std::thread t;
-    std::shared_ptr<Estado> estado = std::make_shared<Estado>();
-  };
   std::list<Tarefa> lista;
-
-  static bool acabou(const Tarefa& t) {
-    std::lock_guard trava(t.estado->mu);
-    return t.estado->acabou;
-  }
 
   void colher() {
     for (auto i = lista.begin(); i != lista.end();) {
@@ -90,11 +95,9 @@ struct painel::Tarefas {
         continue;
       }
       t.estado->solta = true;
-      {
-        std::lock_guard s(soltas().mu);
-        ++soltas().rodando;
-      }
-      t.t.detach();
+      std::lock_guard s(soltas().mu);
+      ++soltas().rodando;
+      soltas().lista.push_back(std::move(t));
     }
   }
 };
@@ -105,8 +108,26 @@ int tarefasSoltas() {
 }
 
 bool esperarTarefasSoltas(std::chrono::milliseconds limite) {
-  std::unique_lock s(soltas().mu);
-  return soltas().acabou.wait_for(s, limite, [] { return soltas().rodando == 0; });
+  std::list<Tarefa> vistas;
+  bool todas = false;
+  {
+    std::unique_lock s(soltas().mu);
+    todas = soltas().acabou.wait_for(s, limite, [] { return soltas().rodando == 0; });
+    vistas.splice(vistas.end(), soltas().lista);
+  }
+  // Looked at and joined outside the list's lock: an ending thread takes its own lock, then the
+  // list's, to count itself out.
+  std::list<Tarefa> rodando;
+  for (auto i = vistas.begin(); i != vistas.end();) {
+    auto atual = i++;
+    if (acabou(*atual))
+      atual->t.join();
+    else
+      rodando.splice(rodando.end(), vistas, atual);
+  }
+  std::lock_guard s(soltas().mu);
+  soltas().lista.splice(soltas().lista.end(), rodando);
+  return todas;
 }
 
 painel::painel(DependenciasPainel d) : correio(std::make_shared<Correio>()), dep(std::move(d)) {}
