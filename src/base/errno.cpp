@@ -44,6 +44,8 @@ std::string textoErrno(int codigo) {
   char buffer[128] = {};
 #if defined(_WIN32)
   std::string s = strerror_s(buffer, sizeof buffer, codigo) == 0 ? buffer : "";
+  // msvcrt's text for a code it does not know carries no number; the fallback below gives one.
+  if (s == "Unknown error") s.clear();
 #else
   std::string s = textoDe(strerror_r(codigo, buffer, sizeof buffer), buffer);
 #endif

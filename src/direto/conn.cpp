@@ -44,7 +44,7 @@ base::Resultado<std::unique_ptr<Conn>> novaConn(std::unique_ptr<rede::SocketUDP>
   if (inicio) c->motor_.comecarEm(inicio->first, inicio->second);
   // On a refusal the destructor closes the connection and joins whichever thread did start.
   for (auto [t, corpo] : {std::pair{&c->tReceber_, &Conn::receber}, std::pair{&c->tVigiar_, &Conn::vigiar}}) {
-    auto iniciada = base::iniciarThread([&, p = c.get()] { return std::thread(corpo, p); });
+    auto iniciada = base::iniciarThread([f = corpo, p = c.get()] { return std::thread(f, p); });
     if (!iniciada) return base::falha("conexão direta: não foi possível iniciar uma thread: " + iniciada.error().texto);
     *t = std::move(*iniciada);
   }

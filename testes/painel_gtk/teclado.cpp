@@ -45,11 +45,28 @@ TEST(PainelGtk, TabEnterEDigitacao) {
     });
     ASSERT_TRUE(testes::esperarAte([&] { return r.focado() == campo; }));
 
+    // Types into an emptied, focused control until its text is `texto`. A character outside the
+    // keyboard map is typed by xdotool through a key it maps for the moment and maps back at once;
+    // on a loaded machine the window may read that key after the map is back and see nothing, so
+    // a lost character gets a few more tries, while a control that mangles the text fails each one.
+    auto digitar = [&](Controle c, const std::string& texto) {
+      auto lido = [&] { return b.naJanela([&] { return b.janela().texto(c); }); };
+      for (int tentativa = 0; tentativa < 3; ++tentativa) {
+        b.naJanela([&] {
+          b.janela().definirTexto(c, "");
+          b.janela().focar(c);
+          return 0;
+        });
+        b.x().rodar({"xdotool", "type", "--delay", "20", texto});
+        if (testes::esperarAte([&] { return lido() == texto; }, 10s)) return true;
+      }
+      ADD_FAILURE() << "digitado \"" << texto << "\", lido \"" << lido() << "\"";
+      return false;
+    };
+
     // Typing reaches the field; Enter there is the panel's Enter.
     std::size_t desde = r.tamanho();
-    b.x().rodar({"xdotool", "type", "--delay", "20", "Olá 1"});
-    EXPECT_TRUE(testes::esperarAte([&] { return b.naJanela([&] { return b.janela().texto(campo); }) == "Olá 1"; }))
-        << b.naJanela([&] { return b.janela().texto(campo); });
+    digitar(campo, "Olá 1");
     b.teclas({"Return"});
     EXPECT_TRUE(r.esperar(desde, "enter"));
 
@@ -69,13 +86,7 @@ TEST(PainelGtk, TabEnterEDigitacao) {
     // The password field reads back what was typed and shows the same for any text of that length,
     // which a plain field does not.
     auto fotoDe = [&](Controle c, const std::string& texto) {
-      b.naJanela([&] {
-        b.janela().definirTexto(c, "");
-        b.janela().focar(c);
-        return 0;
-      });
-      b.x().rodar({"xdotool", "type", "--delay", "20", texto});
-      EXPECT_TRUE(testes::esperarAte([&] { return b.naJanela([&] { return b.janela().texto(c); }) == texto; }));
+      digitar(c, texto);
       b.afastar();
       std::string porque;
       std::vector<std::uint32_t> pontos;

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The Windows build and its tests: makes the machine ready (preparar.sh: toolchain, Wine and the
+# cross-built libraries in their cache), cross-builds the project into a build folder (the
+# argument; build-win beside the clone when none is given), and runs each test program there
+# under Wine, in a Wine prefix of its own inside that folder. Prints each step's time and each
+# suite's result; exits non-zero on any failure. Run as root.
+#   bash scripts/windows/testar.sh [pasta]
+set -euo pipefail
+raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+pasta=$(realpath -m "${1:-$(dirname "$raiz")/build-win}")
+# A test program that has not ended by then is stuck, not slow.
+limite_suite=600
+
+etapa() {  # nome, comando...: runs the command and prints how long it took
+  local nome=$1 inicio=$SECONDS; shift
+  "$@"
+  echo "== ${nome}: $((SECONDS - inicio)) s"
+}
+
+inicio=$SECONDS
+prefixo=$(bash "$raiz/scripts/windows/preparar.sh")
+echo "== preparação: $((SECONDS - inicio)) s"
+
+# The same settings as the Linux builds; the machine is shared, so at the lowest priority.
+configurar() {
+  cmake -S "$raiz" -B "$pasta" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$raiz/cmake/mingw-w64.cmake" \
+    -DPREFIXO_WINDOWS="$prefixo" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+    -DCOM_BENCH=OFF >/dev/null
+}
+etapa "configuração (Windows)" configurar
+etapa "compilação (Windows)" nice -n 19 cmake --build "$pasta" -j2
+
+# --- Wine --------------------------------------------------------------------------------------------
+# Debian puts the 64-bit loader outside the PATH.
+wine=$(dpkg -L wine64 | grep -m1 '/wine64$')
+wineserver=$(dirname "$wine")/wineserver
+[[ -x $wineserver ]] || wineserver=${wineserver}64
+export WINEPREFIX=$pasta/wine WINEARCH=win64 WINEDEBUG=-all
+# No Mono or Gecko: nothing here is .NET or HTML, and their installers would ask.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+# One server for the whole run: each program then starts in a fraction of a second instead of
+# bringing a server up and down.
+mkdir -p "$WINEPREFIX"
+"$wineserver" -p
+trap '"$wineserver" -k 2>/dev/null || true' EXIT
+iniciar_prefixo() { "$wine" wineboot --init >"$pasta/wineboot.log" 2>&1; }
+[[ -f $WINEPREFIX/system.reg ]] || etapa "prefixo do Wine" iniciar_prefixo
+
+# --- the suites --------------------------------------------------------------------------------------
+passaram=0
+falharam=0
+suites_com_falha=()
+for exe in "$pasta"/testes/testes_*.exe; do
+  nome=$(basename "$exe" .exe)
+  log=$pasta/testes/$nome.log
+  inicio=$(date +%s%N)
+  status=0
+  (cd "$pasta/testes" && timeout -k 10 "$limite_suite" "$wine" "$exe") >"$log" 2>&1 || status=$?
+  duracao=$(( ($(date +%s%N) - inicio) / 1000000 ))
+  # msvcrt writes text mode: CRLF line ends.
+  sed -i 's/\r$//' "$log"
+  ok=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\{0,1\}\..*/\1/p' "$log" | tail -1)
+  ruins=$(sed -n 's/^\[  FAILED  \] \([0-9]*\) tests\{0,1\}, listed below:.*/\1/p' "$log" | tail -1)
+  ok=${ok:-0}
+  ruins=${ruins:-0}
+  passaram=$((passaram + ok))
+  falharam=$((falharam + ruins))
+  if ((status != 0)); then
+    suites_com_falha+=("$nome")
+    # A program that ended without GoogleTest's summary (a crash, the time limit) is one failure.
+    ((ruins > 0)) || { ruins=1; falharam=$((falharam + 1)); }
+    echo "---- $nome (status $status): end of $log"
+    grep '^\[  FAILED  \]' "$log" || tail -n 30 "$log"
+  fi
+  printf '%-20s %4d passed, %d failed  (%d.%03d s)\n' "$nome" "$ok" "$ruins" $((duracao / 1000)) $((duracao % 1000))
+done
+
+echo "Windows: $passaram passed, $falharam failed"
+if ((${#suites_com_falha[@]})); then
+  echo "failing suites: ${suites_com_falha[*]}"
+  exit 1
+fi
