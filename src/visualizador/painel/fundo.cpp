@@ -28,6 +28,18 @@ bool acabou(const Tarefa& t) {
   return t.estado->acabou;
 }
 
+// Joins and drops the tasks of `lista` that have ended; the rest stay.
+void colher(std::list<Tarefa>& lista) {
+  for (auto i = lista.begin(); i != lista.end();) {
+    if (acabou(*i)) {
+      i->t.join();
+      i = lista.erase(i);
+    } else {
+      ++i;
+    }
+  }
+}
+
 // Tasks let go by a panel that went while they still ran. Their threads are kept here, never
 // detached: whoever waits for them joins them, so a thread has wholly ended (its thread-local
 // state released too) before the wait returns. The program itself ends without waiting.
@@ -48,19 +60,8 @@ Soltas& soltas() {
 struct painel::Tarefas {
   std::list<Tarefa> lista;
 
-  void colher() {
-    for (auto i = lista.begin(); i != lista.end();) {
-      if (acabou(*i)) {
-        i->t.join();
-        i = lista.erase(i);
-      } else {
-        ++i;
-      }
-    }
-  }
-
   [[nodiscard]] base::Vazio iniciar(std::function<void()> f) {
-    colher();
+    colher(lista);
     Tarefa t;
     auto iniciada = base::iniciarThread([&] {
       return std::thread([f = std::move(f), estado = t.estado]() mutable {
@@ -87,7 +88,7 @@ struct painel::Tarefas {
   // still open) holds only its own copies and its share of the mail box, so it is let go; the
   // program then ends without waiting for it (see tarefasSoltas).
   ~Tarefas() {
-    colher();
+    colher(lista);
     for (auto& t : lista) {
       std::lock_guard trava(t.estado->mu);
       if (t.estado->acabou) {
@@ -117,16 +118,9 @@ bool esperarTarefasSoltas(std::chrono::milliseconds limite) {
   }
   // Looked at and joined outside the list's lock: an ending thread takes its own lock, then the
   // list's, to count itself out.
-  std::list<Tarefa> rodando;
-  for (auto i = vistas.begin(); i != vistas.end();) {
-    auto atual = i++;
-    if (acabou(*atual))
-      atual->t.join();
-    else
-      rodando.splice(rodando.end(), vistas, atual);
-  }
+  colher(vistas);
   std::lock_guard s(soltas().mu);
-  soltas().lista.splice(soltas().lista.end(), rodando);
+  soltas().lista.splice(soltas().lista.end(), vistas);
   return todas;
 }
 
