@@ -3,10 +3,18 @@
 # cross-built libraries in their cache), cross-builds the project into a build folder (the
 # argument; build-win beside the clone when none is given), and runs each test program there
 # under Wine, in a Wine prefix of its own inside that folder. Prints each step's time and each
-# suite's result; exits non-zero on any failure. Run as root.
-#   bash scripts/windows/testar.sh [pasta]
+# suite's result; then runs visualizador.exe end to end against the Linux servidor and agente of
+# the Linux build (BUILD_LINUX). Exits non-zero on any failure. Run as root.
+# With --sem-testes it stops once the build and the Wine prefix are ready, which lets a caller
+# get them done in the background while it does other work.
+#   bash scripts/windows/testar.sh [--sem-testes] [pasta]
 set -euo pipefail
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+sem_testes=false
+if [[ ${1:-} == --sem-testes ]]; then
+  sem_testes=true
+  shift
+fi
 pasta=$(realpath -m "${1:-$(dirname "$raiz")/build-win}")
 # A test program that has not ended by then is stuck, not slow.
 limite_suite=600
@@ -47,35 +55,62 @@ mkdir -p "$WINEPREFIX"
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
 iniciar_prefixo() { "$wine" wineboot --init >"$pasta/wineboot.log" 2>&1; }
 [[ -f $WINEPREFIX/system.reg ]] || etapa "prefixo do Wine" iniciar_prefixo
+$sem_testes && exit 0
 
 # --- the suites --------------------------------------------------------------------------------------
 passaram=0
 falharam=0
 suites_com_falha=()
-for exe in "$pasta"/testes/testes_*.exe; do
-  nome=$(basename "$exe" .exe)
-  log=$pasta/testes/$nome.log
+# nome, log, comando...: runs one GoogleTest program with the time limit, then counts and prints
+# its result.
+rodar_suite() {
+  local nome=$1 log=$2 inicio status=0 duracao ok ruins
+  shift 2
   inicio=$(date +%s%N)
-  status=0
-  (cd "$pasta/testes" && timeout -k 10 "$limite_suite" "$wine" "$exe") >"$log" 2>&1 || status=$?
+  timeout -k 10 "$limite_suite" "$@" >"$log" 2>&1 || status=$?
   duracao=$(( ($(date +%s%N) - inicio) / 1000000 ))
-  # msvcrt writes text mode: CRLF line ends.
+  # The test programs' own output is msvcrt's text mode: CRLF line ends.
   sed -i 's/\r$//' "$log"
   ok=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\{0,1\}\..*/\1/p' "$log" | tail -1)
   ruins=$(sed -n 's/^\[  FAILED  \] \([0-9]*\) tests\{0,1\}, listed below:.*/\1/p' "$log" | tail -1)
   ok=${ok:-0}
   ruins=${ruins:-0}
-  passaram=$((passaram + ok))
-  falharam=$((falharam + ruins))
   if ((status != 0)); then
     suites_com_falha+=("$nome")
     # A program that ended without GoogleTest's summary (a crash, the time limit) is one failure.
-    ((ruins > 0)) || { ruins=1; falharam=$((falharam + 1)); }
+    ((ruins > 0)) || ruins=1
     echo "---- $nome (status $status): end of $log"
     grep '^\[  FAILED  \]' "$log" || tail -n 30 "$log"
   fi
+  passaram=$((passaram + ok))
+  falharam=$((falharam + ruins))
   printf '%-20s %4d passed, %d failed  (%d.%03d s)\n' "$nome" "$ok" "$ruins" $((duracao / 1000)) $((duracao % 1000))
+}
+
+cd "$pasta/testes"
+for exe in "$pasta"/testes/testes_*.exe; do
+  nome=$(basename "$exe" .exe)
+  rodar_suite "$nome" "$pasta/testes/$nome.log" "$wine" "$exe"
 done
+
+# --- the program end to end ----------------------------------------------------------------------
+# visualizador.exe against the Linux servidor and agente: the Linux build's own end-to-end tests of
+# the program (BUILD_LINUX, the clone's build folder unless given), driving the .exe instead through
+# a launcher that gives it the test user's folders (Wine sets APPDATA and LOCALAPPDATA itself).
+linux=$(realpath -m "${BUILD_LINUX:-$raiz/build}")
+if [[ ! -x $linux/testes/testes_sessao ]]; then
+  echo "no Linux build in $linux (BUILD_LINUX): build it first for the end-to-end tests" >&2
+  exit 1
+fi
+programa=$pasta/visualizador-wine
+cat >"$programa" <<FIM
+#!/bin/sh
+export WINEPREFIX='$WINEPREFIX' WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+exec '$wine' '$pasta/testes/lancador.exe' '$pasta/src/visualizador.exe' "\$@"
+FIM
+chmod +x "$programa"
+VISUALIZADOR_SOB_TESTE=$programa VISUALIZADOR_SOB_TESTE_SISTEMA=windows rodar_suite visualizador.exe \
+  "$pasta/ponta_a_ponta.log" "$linux/testes/testes_sessao" --gtest_filter='Sessao.*:TextoDoPar.*'
 
 echo "Windows: $passaram passed, $falharam failed"
 if ((${#suites_com_falha[@]})); then

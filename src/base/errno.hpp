@@ -5,7 +5,8 @@
 
 namespace base {
 
-// Safe from any thread.
+// Safe from any thread. On Windows it also takes Winsock's codes (WSAGetLastError), in the same
+// words as their POSIX counterparts.
 std::string textoErrno(int codigo);
 
 }  // namespace base

@@ -7,7 +7,11 @@
 namespace plataforma {
 
 // The agent's executable file name, which is also its process name.
+#ifdef _WIN32
+inline constexpr std::string_view nomeAgente = "agente.exe";
+#else
 inline constexpr std::string_view nomeAgente = "agente";
+#endif
 
 // True when `caminho` names an existing file that is not a folder.
 bool existeArquivo(const std::string& caminho);

@@ -37,6 +37,10 @@ enum class Pasta { privada, comum, existente };
 // Flushes a folder's entries (a rename or link just made in it) to disk.
 [[nodiscard]] base::Vazio sincronizarPasta(const std::string& pasta);
 
+// Whether something (a file, a folder) is at `caminho`.
+bool existe(const std::string& caminho);
+// Deletes the file; one that is not there counts as deleted.
+void apagarArquivo(const std::string& caminho);
 // Moves a damaged file out of the way under a new name beside it (".danificado", then
 // ".danificado.1", ...), never over an earlier one; gives the new name.
 [[nodiscard]] base::Resultado<std::string> guardarDeLado(const std::string& caminho);

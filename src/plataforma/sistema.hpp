@@ -15,28 +15,42 @@ std::string nomeComputador();
 [[nodiscard]] base::Vazio abrirPagina(const std::string& url);
 
 // A started program; destroying the handle does not stop the program but does reap it when it
-// has ended, and esperar() collects its status.
+// has ended (on Windows: lets go of the process handle), and esperar() collects its status.
 class Programa {
  public:
   Programa() = default;
+#ifdef _WIN32
+  // Takes over `processo`, the process's HANDLE.
+  Programa(int pid, void* processo) : pid_(pid), processo_(processo) {}
+  Programa(Programa&& o) noexcept : pid_(o.pid_), processo_(o.processo_) {
+    o.pid_ = -1;
+    o.processo_ = nullptr;
+  }
+#else
   explicit Programa(int pid) : pid_(pid) {}
   Programa(Programa&& o) noexcept : pid_(o.pid_) { o.pid_ = -1; }
+#endif
   Programa& operator=(Programa&& o) noexcept;
   Programa(const Programa&) = delete;
   Programa& operator=(const Programa&) = delete;
   ~Programa();
 
   int pid() const { return pid_; }
-  // Blocks until the program ends: its exit status, or 128 + signal number when a signal ended it.
+  // Blocks until the program ends: its exit status, or 128 + signal number when a signal ended it
+  // (on Windows the exit code, which for a crash is the exception's code).
   [[nodiscard]] base::Resultado<int> esperar();
 
  private:
   int pid_ = -1;
+#ifdef _WIN32
+  void* processo_ = nullptr;
+#endif
 };
 
 // Starts `argumentos[0]` (looked up in PATH when it has no slash) with `argumentos` as its
 // argument vector, never through a shell, and with this process's environment plus `ambienteExtra`
-// ("NOME=valor" entries, replacing variables of the same name). Standard streams are inherited.
+// ("NOME=valor" entries, replacing variables of the same name; on Windows names are compared
+// without regard to case, as the system does). Standard streams are inherited.
 [[nodiscard]] base::Resultado<Programa> iniciarPrograma(const std::vector<std::string>& argumentos,
                                                         const std::vector<std::string>& ambienteExtra = {});
 

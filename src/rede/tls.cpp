@@ -4,7 +4,10 @@
 //    leave in the order the SSL object produced them;
 //  - the reader waits for ciphertext with no lock held, so a blocked reader never stalls a writer.
 // Lock order: write slot, then muSsl_. muEstado_ only guards the slot itself and is a leaf.
-#include <arpa/inet.h>
+// The socket headers first: on Windows, Winsock's must come before anything that includes
+// <windows.h>, as OpenSSL's headers may.
+#include "rede/socket.hpp"
+
 #include <openssl/err.h>
 #include <openssl/pem.h>
 

@@ -1,7 +1,6 @@
 #pragma once
 // UDP sockets and addresses for the direct path.
-#include <sys/socket.h>
-
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -10,12 +9,14 @@
 
 #include "rede/fluxo.hpp"
 
+struct sockaddr;  // the system's socket address, complete in its socket headers
+
 namespace rede {
 
 class EnderecoUDP {
  public:
   EnderecoUDP() = default;
-  EnderecoUDP(const sockaddr* sa, socklen_t n);
+  EnderecoUDP(const sockaddr* sa, std::size_t n);
   // "host:porta" resolved as UDP; errors like "lookup HOST: no such host".
   [[nodiscard]] static base::Resultado<EnderecoUDP> resolver(const std::string& hostPorta);
   // The same for an address given as numbers (an IP and a port): never asks a name server, so a
@@ -25,14 +26,16 @@ class EnderecoUDP {
   bool vazio() const { return tamanho_ == 0; }
   std::uint16_t porta() const;
   std::string texto() const;  // "1.2.3.4:5" or "[2001:db8::1]:5"
-  const sockaddr* sa() const { return reinterpret_cast<const sockaddr*>(&ss_); }
-  socklen_t tamanho() const { return tamanho_; }
+  const sockaddr* sa() const { return reinterpret_cast<const sockaddr*>(ss_); }
+  unsigned tamanho() const { return tamanho_; }
   // Both present, same port, equal IPs; an IPv4 address equals its IPv4-mapped IPv6 form.
   friend bool mesmoEndereco(const EnderecoUDP& a, const EnderecoUDP& b);
 
  private:
-  sockaddr_storage ss_{};
-  socklen_t tamanho_ = 0;
+  // Room and alignment for any socket address (the size of the system's sockaddr_storage).
+  static constexpr std::size_t capacidade = 128;
+  alignas(8) unsigned char ss_[capacidade] = {};
+  unsigned tamanho_ = 0;
 };
 
 class SocketUDP {
@@ -46,7 +49,8 @@ class SocketUDP {
   SocketUDP& operator=(const SocketUDP&) = delete;
 
   [[nodiscard]] base::Resultado<std::size_t> enviar(base::Visao dados, const EnderecoUDP& para);
-  // Sends every datagram to `para`, many to a system call; gives how many were sent before an error.
+  // Sends every datagram to `para`, many to a system call where the system can (one each on
+  // Windows); gives how many were sent before an error.
   [[nodiscard]] base::Resultado<std::size_t> enviarVarios(std::span<const base::Visao> datagramas,
                                                           const EnderecoUDP& para);
   // Blocks until a datagram, the read deadline (Erro::prazo()) or fechar() (Erro::fechado()).
@@ -60,7 +64,7 @@ class SocketUDP {
     EnderecoUDP de;
   };
   // Blocks as receber() does for the first datagram, then also takes those already waiting, up to
-  // one per slot, in one system call; gives how many slots were filled.
+  // one per slot, in one system call where the system can; gives how many slots were filled.
   [[nodiscard]] base::Resultado<std::size_t> receberVarios(std::span<Recebido> lote);
   void definirPrazoLeitura(Instante t);
   void fechar();  // wakes a blocked receiver; idempotent
@@ -77,8 +81,8 @@ class SocketUDP {
 
 // One address of an interface that is up.
 struct EnderecoInterface {
-  std::string interface;
-  std::string ip;  // canonical text, no zone
+  std::string nome;  // the interface's name ("eth0"; on Windows its friendly name, "Ethernet")
+  std::string ip;    // canonical text, no zone
   bool ipv6 = false;
   bool loopback = false;  // the interface is a loopback interface
   bool comMascara = false;

@@ -1,7 +1,6 @@
 #include "visualizador/configuracao.hpp"
 
 #include <atomic>
-#include <filesystem>
 
 #include "base/json.hpp"
 #include "base/log.hpp"
@@ -47,8 +46,7 @@ namespace {
 base::Resultado<Impressoes> carregarParaAlterar() {
   auto caminho = caminhoImpressoes();
   if (caminho.empty()) return base::falha("pasta de configuração desconhecida");
-  std::error_code e;
-  if (!std::filesystem::exists(caminho, e)) return Impressoes{};
+  if (!plataforma::existe(caminho)) return Impressoes{};
   auto texto = plataforma::lerArquivo(caminho);
   if (!texto) return base::falha(texto.error());
   auto j = base::lerJson(*texto);

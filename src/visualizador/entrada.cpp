@@ -83,7 +83,7 @@ std::string tituloSessao(const std::string& nome, const std::string& caminho) {
   return "Tavel Quimora - " + base::textoExibivel(nome) + " (" + caminho + ")";
 }
 
-int executar(int argc, char** argv) {
+int executar(std::vector<std::string> argumentos) {
   // Before any password is read: every mode may hold one (or the saved login's key).
   if (auto r = plataforma::protegerProcesso(); !r) base::registrar(r.error().texto);
   // Taken out at once, whatever the mode, so that no program started from here inherits them.
@@ -107,7 +107,7 @@ int executar(int argc, char** argv) {
   auto& criar = opcoes.booleano("criar", false, "com -email: cria a conta em vez de entrar");
   auto& direto = opcoes.booleano("sem-direto", false, "não tenta o caminho direto; tudo passa pelo servidor");
 
-  std::vector<std::string> argumentos(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (!argumentos.empty()) argumentos.erase(argumentos.begin());  // the program's name
   auto analise = opcoes.analisar(argumentos);
   switch (analise.desfecho) {
     case base::Opcoes::Desfecho::Ajuda:
@@ -142,7 +142,7 @@ int executar(int argc, char** argv) {
     // tasks hold only copies, and nothing of this process is torn down under them.
     if (tarefasSoltas() > 0) {
       std::fflush(nullptr);
-      std::quick_exit(*r);
+      std::_Exit(*r);
     }
     return *r;
   }

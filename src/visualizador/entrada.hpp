@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/erro.hpp"
 #include "base/segredo.hpp"
@@ -56,7 +57,8 @@ inline constexpr const char* variavelSenhaConta = "TAVELQUIMORA_SENHA_CONTA";
 // service's name for the computer (the panel passes it on), so it is shown made safe.
 std::string tituloSessao(const std::string& nome, const std::string& caminho);
 
-// Runs the program; the result is the process's exit status.
-int executar(int argc, char** argv);
+// Runs the program on its command line (the program's name first, UTF-8); the result is the
+// process's exit status. The arguments are wiped once read: they may hold passwords.
+int executar(std::vector<std::string> argumentos);
 
 }  // namespace visualizador

@@ -1,7 +1,6 @@
 #include "visualizador/login.hpp"
 
 #include <openssl/crypto.h>
-#include <unistd.h>
 
 #include "base/json.hpp"
 #include "plataforma/arquivos.hpp"
@@ -67,7 +66,7 @@ base::Vazio salvarLogin(const std::string& servidor, const std::string& email, c
 
 void apagarLogin() {
   auto caminho = caminhoLogin();
-  if (!caminho.empty()) ::unlink(caminho.c_str());
+  if (!caminho.empty()) plataforma::apagarArquivo(caminho);
 }
 
 base::Resultado<seguranca::Chave32> chave(const loginSalvo& login) {

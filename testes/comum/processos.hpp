@@ -29,6 +29,8 @@
 #include <nlohmann/json.hpp>
 
 #include "argv.hpp"
+#include "rede/tls.hpp"
+#include "seguranca/seguranca.hpp"
 
 extern char** environ;
 
@@ -233,6 +235,12 @@ class ServidorTeste {
   std::string log() const { return pasta_ / "servidor.log"; }
   std::string textoLog() const { return lerArquivo(log()); }
   const std::string& dados() const { return dados_; }
+  // The pin of its certificate, as a viewer learns it.
+  std::string impressao() const {
+    auto der = rede::derDoCertificado(lerArquivo(dados_ + "/certificado.pem"));
+    if (!der) throw std::runtime_error("certificado do servidor ilegível: " + der.error().texto);
+    return seguranca::Impressao(*der);
+  }
   std::string pasta() const { return pasta_.caminho(); }
   Processo& processo() { return p_; }
   int parar() { return p_.parar(); }

@@ -1,6 +1,6 @@
 #pragma once
 // Test fixtures of the direct path: clocks the test drives and a bare UDP peer. The lossy relay
-// and the pair of connections through it live with the tests every stream shares.
+// and the pair of connections through it are in apoio/par_direto.hpp, which the stream tests share.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "../comum/dados.hpp"
-#include "../comum/par_direto.hpp"
+#include "apoio/par_direto.hpp"
 #include "direto/direto.hpp"
 #include "direto/motor.hpp"
 

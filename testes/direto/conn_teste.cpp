@@ -1,14 +1,16 @@
 // The connection as a stream: against a bare peer played by hand on a clock the test drives, and
 // between two connections through a lossy relay on the real clock.
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <future>
 
 #include "apoio.hpp"
-#include "comum/processos.hpp"
+#include "apoio/esperar.hpp"
 #include "rede/tls.hpp"
 
 namespace {
@@ -319,6 +321,8 @@ TEST_F(ConnManual, DadosSemReciboPor15sCaiMesmoComVivos) {
   }
 }
 
+#if !defined(_WIN32)
+// fork, setuid and RLIMIT_NPROC have no Windows counterpart.
 // In a child that may start no thread at all (a user with a process limit of zero): the
 // connection is an error value, not an exception that ends the program.
 TEST(ConnSemThreads, FalhaAoIniciarEErro) {
@@ -345,6 +349,7 @@ TEST(ConnSemThreads, FalhaAoIniciarEErro) {
   if (WEXITSTATUS(st) == 77) GTEST_SKIP() << "o filho não conseguiu trocar de usuário";
   EXPECT_EQ(WEXITSTATUS(st), 0) << "2: a conexão começou mesmo assim; 3: exceção";
 }
+#endif
 
 TEST_F(ConnManual, NumerosDaoAVoltaNumaConexao) {
   auto s = teste::socketLivre();
@@ -427,9 +432,10 @@ void PrintTo(const CasoVolume& c, std::ostream* o) { *o << c.nome; }
 
 class ConnVolume : public ::testing::TestWithParam<CasoVolume> {};
 
-// Bytes each way. A sanitizer slows every byte many times over: 8 MiB there, which still crosses
-// the wrap of the send ring (4096 slots of 1150 bytes, about 4.7 MiB).
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// Bytes each way. A sanitizer slows every byte many times over, and so does Wine, where each
+// socket call is a round trip to its server: 8 MiB there, which still crosses the wrap of the
+// send ring (4096 slots of 1150 bytes, about 4.7 MiB).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(_WIN32)
 constexpr std::size_t volumeTroca = 8u << 20;
 #else
 constexpr std::size_t volumeTroca = 64u << 20;

@@ -5,8 +5,8 @@
 #include <future>
 
 #include "apoio.hpp"
+#include "apoio/esperar.hpp"
 #include "comum/identidade.hpp"
-#include "comum/processos.hpp"
 #include "rede/tls.hpp"
 
 namespace {

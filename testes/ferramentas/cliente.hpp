@@ -18,6 +18,17 @@
 
 namespace testes {
 
+// A frame's header as bytes, with any length, true or not.
+inline base::Bytes cabecalho(std::uint8_t tipo, std::uint32_t n) {
+  return {tipo, std::uint8_t(n >> 24), std::uint8_t(n >> 16), std::uint8_t(n >> 8), std::uint8_t(n)};
+}
+// A whole frame as bytes, written by hand so that any type and payload can be sent.
+inline base::Bytes quadro(std::uint8_t tipo, const std::string& dados) {
+  auto b = cabecalho(tipo, static_cast<std::uint32_t>(dados.size()));
+  b.insert(b.end(), dados.begin(), dados.end());
+  return b;
+}
+
 struct PedidoSessao {
   std::string servidor, id;
   seguranca::Chave32 chave{};

@@ -19,13 +19,6 @@ namespace {
 using namespace testes;
 using namespace std::chrono_literals;
 
-base::Bytes quadro(std::uint8_t tipo, const std::string& dados) {
-  auto n = static_cast<std::uint32_t>(dados.size());
-  base::Bytes b{tipo, std::uint8_t(n >> 24), std::uint8_t(n >> 16), std::uint8_t(n >> 8), std::uint8_t(n)};
-  b.insert(b.end(), dados.begin(), dados.end());
-  return b;
-}
-
 // A TCP connection to `porta` on 127.0.0.1 from the loopback address `origem` (any of 127/8).
 base::Resultado<rede::FluxoPtr> discarDe(const std::string& origem, std::uint16_t porta) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -13,10 +13,6 @@ namespace {
 using namespace testes;
 using namespace std::chrono_literals;
 
-base::Bytes cabecalho(std::uint8_t tipo, std::uint32_t n) {
-  return {tipo, std::uint8_t(n >> 24), std::uint8_t(n >> 16), std::uint8_t(n >> 8), std::uint8_t(n)};
-}
-
 // The first reply of the server to `bytes` sent right after the handshake: the TipoErro text, or
 // the read error when it just closed. Never a hang: every read has a deadline.
 std::string respostaA(const std::string& servidor, const base::Bytes& bytes) {
@@ -28,12 +24,6 @@ std::string respostaA(const std::string& servidor, const base::Bytes& bytes) {
   if (!m) return m.error().texto;
   if (m->tipo == protocolo::TipoErro) return base::texto(m->dados);
   return "tipo " + std::to_string(m->tipo);
-}
-
-base::Bytes quadro(std::uint8_t tipo, const std::string& dados) {
-  auto b = cabecalho(tipo, static_cast<std::uint32_t>(dados.size()));
-  b.insert(b.end(), dados.begin(), dados.end());
-  return b;
 }
 
 // A viewer's connection up to the agent's challenge, over the relay.
@@ -330,9 +320,7 @@ TEST(Revezamento, LeitorLentoNaoFazOServidorAcumular) {
 TEST(AgentePino, UsaAImpressaoGravadaPeloPainel) {
   using namespace testes;
   ServidorTeste servidor;
-  auto der = rede::derDoCertificado(lerArquivo(servidor.dados() + "/certificado.pem"));
-  ASSERT_TRUE(der);
-  const std::string certa = seguranca::Impressao(*der);
+  const std::string certa = servidor.impressao();
   struct Caso {
     const char* nome;
     std::string servidorNoArquivo, impressao;

@@ -18,7 +18,7 @@ struct CasoTecla {
 };
 
 // Keycodes are those of an evdev X server (Xvfb's and Xorg's).
-const CasoTecla casos[] = {
+const CasoTecla casosTecla[] = {
     {"a", 38, GDK_KEY_a, GDK_KEY_a, 'A', false},
     {"A com Shift", 38, GDK_KEY_a, GDK_KEY_A, 'A', false},
     {"z", 52, GDK_KEY_z, GDK_KEY_z, 'Z', false},
@@ -118,7 +118,7 @@ const CasoTecla casos[] = {
 };
 
 TEST(Teclas, TabelaDeTraducao) {
-  for (const auto& c : casos) {
+  for (const auto& c : casosTecla) {
     auto t = plataforma::traduzirTecla(c.keycode, c.base, c.simbolo);
     if (c.vk == nenhum) {
       EXPECT_FALSE(t.has_value()) << c.nome;

@@ -24,10 +24,10 @@ namespace {
 using namespace std::chrono_literals;
 
 // The agent's log line of one event: ("mouse", x, y, acao, roda) or ("tecla", vk, flags, 0, 0).
-using Evento = std::tuple<std::string, int, int, int, int>;
+using EventoAgente = std::tuple<std::string, int, int, int, int>;
 
-std::vector<Evento> eventos(const testes::AgenteTeste& ag) {
-  std::vector<Evento> v;
+std::vector<EventoAgente> eventos(const testes::AgenteTeste& ag) {
+  std::vector<EventoAgente> v;
   for (const auto& j : ag.entradas()) {
     if (j.value("tipo", "") == "mouse")
       v.emplace_back("mouse", j.value("x", -1), j.value("y", -1), j.value("acao", -1), j.value("roda", 0));
@@ -37,7 +37,7 @@ std::vector<Evento> eventos(const testes::AgenteTeste& ag) {
   return v;
 }
 
-std::string texto(const Evento& e) {
+std::string texto(const EventoAgente& e) {
   return std::get<0>(e) + "(" + std::to_string(std::get<1>(e)) + "," + std::to_string(std::get<2>(e)) + "," +
          std::to_string(std::get<3>(e)) + "," + std::to_string(std::get<4>(e)) + ")";
 }
@@ -160,7 +160,7 @@ TEST(JanelaXvfb, SessaoComServidorEAgente) {
     // A known starting point, then only what follows counts.
     x.rodar({"xdotool", "windowfocus", "--sync", janela});
     x.rodar({"xdotool", "mousemove", "--window", janela, "5", "5"});
-    const Evento inicio{"mouse", visualizador::posicao(5, cl), visualizador::posicao(5, ca), 0, 0};
+    const EventoAgente inicio{"mouse", visualizador::posicao(5, cl), visualizador::posicao(5, ca), 0, 0};
     ASSERT_TRUE(testes::esperarAte([&] {
       auto v = eventos(ag);
       return !v.empty() && v.back() == inicio;
@@ -173,7 +173,7 @@ TEST(JanelaXvfb, SessaoComServidorEAgente) {
     x.rodar({"xdotool", "keydown", "Shift_L", "key", "a", "keyup", "Shift_L", "key", "b", "key", "1"});
 
     const int y = visualizador::posicao(10, ca);
-    const std::vector<Evento> esperados = {
+    const std::vector<EventoAgente> esperados = {
         {"mouse", 65535, y, protocolo::MouseMover, 0},
         {"mouse", 65535, y, protocolo::MouseEsquerdoDesce, 0},
         {"mouse", 65535, y, protocolo::MouseEsquerdoSobe, 0},
@@ -189,7 +189,7 @@ TEST(JanelaXvfb, SessaoComServidorEAgente) {
     };
     testes::esperarAte([&] { return eventos(ag).size() >= base + esperados.size(); });
     auto todos = eventos(ag);
-    std::vector<Evento> obtidos(todos.begin() + static_cast<long>(std::min(base, todos.size())), todos.end());
+    std::vector<EventoAgente> obtidos(todos.begin() + static_cast<long>(std::min(base, todos.size())), todos.end());
     std::string lista;
     for (const auto& e : obtidos) lista += texto(e) + " ";
     EXPECT_EQ(obtidos, esperados) << lista;

@@ -2,18 +2,24 @@
 // that cannot be dumped or attached to.
 #include "plataforma/protecao.hpp"
 
+#ifndef _WIN32
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <cctype>
+
+#include "filho.hpp"
+#include "pasta_do_teste.hpp"
 #include "plataforma/sistema.hpp"
-#include "visualizador/ambiente.hpp"
 
 namespace {
 
 using namespace plataforma;
+using namespace teste_plataforma;
 
-class Protecao : public teste::ComPasta {};
+class Protecao : public PastaDoTeste {};
 
 TEST_F(Protecao, VariavelTomadaSaiDoAmbiente) {
   struct {
@@ -22,25 +28,35 @@ TEST_F(Protecao, VariavelTomadaSaiDoAmbiente) {
   } casos[] = {
       {"curta", "s3nh4"},
       {"longa", "uma senha bem mais longa do que cabe num texto curto"},
-      {"vazia", ""},
+      {"acentuada", "ação é segura"},
       {"ausente", nullptr},
+#ifndef _WIN32
+      // Windows has no variable set to nothing: an empty value removes it.
+      {"vazia", ""},
+#endif
   };
+#ifdef _WIN32
+  const auto ambiente = comandoFilho("ambiente");
+#else
+  const std::vector<std::string> ambiente = {"env"};
+#endif
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
-    if (c.valor)
-      ::setenv("TQ_SENHA_TESTE", c.valor, 1);
-    else
-      ::unsetenv("TQ_SENHA_TESTE");
+    definirVariavel("TQ_SENHA_TESTE", c.valor);
     const base::Segredo s = tomarVariavel("TQ_SENHA_TESTE");
     EXPECT_EQ(s.ver(), c.valor ? c.valor : "");
     EXPECT_EQ(std::getenv("TQ_SENHA_TESTE"), nullptr);
     // What a program started afterwards sees.
-    auto filho = executarPrograma({"env"});
+    auto filho = executarPrograma(ambiente);
     ASSERT_TRUE(filho) << filho.error().texto;
-    EXPECT_EQ(("\n" + filho->texto).find("\nTQ_SENHA_TESTE="), std::string::npos) << filho->texto;
+    std::string linhas = "\n" + filho->texto;
+    for (auto& ch : linhas) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    EXPECT_NE(linhas.find("\npath="), std::string::npos) << "the child's environment was read";
+    EXPECT_EQ(linhas.find("\ntq_senha_teste="), std::string::npos) << filho->texto;
   }
 }
 
+#ifndef _WIN32
 // Checked in a child of ours, which ends right after: the test program itself stays as it was.
 TEST_F(Protecao, ProcessoNaoPodeSerDespejado) {
   const pid_t pid = ::fork();
@@ -56,5 +72,6 @@ TEST_F(Protecao, ProcessoNaoPodeSerDespejado) {
   ASSERT_TRUE(WIFEXITED(st));
   EXPECT_EQ(WEXITSTATUS(st), 0) << "1: dumpable off already before; 2: the call failed; 3: still dumpable after";
 }
+#endif
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <future>
 #include <thread>
 
-#include "comum/processos.hpp"
+#include "apoio/esperar.hpp"
 #include "pares.hpp"
 
 using namespace std::chrono_literals;

@@ -5,9 +5,9 @@
 #include <future>
 #include <memory>
 
+#include "apoio/par_direto.hpp"
 #include "apoio/par_fluxos.hpp"
 #include "comum/identidade.hpp"
-#include "comum/par_direto.hpp"
 #include "rede/tcp.hpp"
 #include "rede/tls.hpp"
 

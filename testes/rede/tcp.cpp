@@ -1,9 +1,11 @@
 #include "rede/tcp.hpp"
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <future>
 #include <thread>
@@ -42,8 +44,9 @@ TEST(Discar, ErrosComOsTextosDaPlataforma) {
   }
 }
 
+#if !defined(_WIN32)
 // A listener whose accept queue is full drops further handshakes on the floor, so a dial
-// to it hangs until its limit.
+// to it hangs until its limit. (Windows refuses them instead.)
 TEST(Discar, LimiteDeTempoDaPrazo) {
   int s = ::socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_GE(s, 0);
@@ -68,6 +71,7 @@ TEST(Discar, LimiteDeTempoDaPrazo) {
   EXPECT_EQ(r.error().tipo, TipoErro::Prazo);
   EXPECT_EQ(r.error().texto, "dial tcp " + alvo + ": i/o timeout");
 }
+#endif
 
 TEST(Ouvinte, FecharAcordaAceitarERecusaNovos) {
   auto o = rede::ouvir("127.0.0.1:0");

@@ -3,13 +3,17 @@
 #include "comum/identidade.hpp"
 
 #include <gtest/gtest.h>
+#if defined(_WIN32)
+#include <winsock2.h>
+#else
 #include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <future>
@@ -266,8 +270,13 @@ TEST(TLS, RegistroCorrompidoFalhaALeituraEAvisaOPar) {
 // A client that stops at TLS 1.2 finds no common version.
 TEST(TLS, ServidorRecusaTLS12) {
   ServidorTLSComResultado servidor;
+#if defined(_WIN32)
+  SOCKET fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_NE(fd, INVALID_SOCKET);
+#else
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_GE(fd, 0);
+#endif
   auto hp = base::separarHostPorta(servidor.endereco());
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
@@ -278,11 +287,15 @@ TEST(TLS, ServidorRecusaTLS12) {
   SSL_CTX_set_max_proto_version(ctx, TLS1_2_VERSION);
   SSL_CTX_set_verify(ctx, SSL_VERIFY_NONE, nullptr);
   SSL* ssl = SSL_new(ctx);
-  SSL_set_fd(ssl, fd);
+  SSL_set_fd(ssl, static_cast<int>(fd));  // OpenSSL takes a Windows SOCKET as an int too
   EXPECT_NE(SSL_connect(ssl), 1);
   SSL_free(ssl);
   SSL_CTX_free(ctx);
+#if defined(_WIN32)
+  ::closesocket(fd);
+#else
   ::close(fd);
+#endif
   auto e = servidor.resultado();
   ASSERT_TRUE(e);
   EXPECT_TRUE(e->starts_with("tls: ")) << *e;

@@ -141,6 +141,10 @@ TEST(Sessao, PrimeiroContatoFixaOServidor) {
   EXPECT_EQ(mapa[s.endereco()].size(), 64u);
 }
 
+// What every DPAPI blob begins with: its version, 1, as a 32-bit little-endian number (the
+// provider's GUID follows, which Wine fills with a marker of its own).
+constexpr std::uint8_t blobDPAPI[] = {0x01, 0x00, 0x00, 0x00};
+
 // Signs in with the user's folders in this process too, to reach the saved login.
 class ComUsuario {
  public:
@@ -170,20 +174,40 @@ TEST(Sessao, ContaPelaLinhaDeComandoEAcessoComAConta) {
   EXPECT_EQ(errada.saida.rfind("erro: ", 0), 0u) << errada.saida;
 
   // The login is kept sealed: neither the token nor the key appears in the file.
-  ComUsuario em(u);
-  auto login = visualizador::carregarLogin();
-  ASSERT_TRUE(login);
   const std::string arquivo = testes::lerArquivo(u.login());
-  EXPECT_EQ(arquivo.find(login->Token), std::string::npos);
   const auto chaveConta = seguranca::ChaveConta(senha, seguranca::NormalizarEmail(email));
   EXPECT_EQ(arquivo.find(base::hex(chaveConta)), std::string::npos);
   EXPECT_EQ(arquivo.find(seguranca::base64(chaveConta)), std::string::npos);
+  std::string token;
+  if (testes::programaWindows()) {
+    // Sealed for the Windows user, which this process cannot open: both secrets are DPAPI blobs,
+    // and a token of our own comes from signing in here.
+    const auto j = nlohmann::json::parse(arquivo);
+    for (const char* campo : {"token", "chave_conta"}) {
+      auto blob = seguranca::deBase64(j.value(campo, ""));
+      // A header, the salt, the algorithms, the ciphertext and its HMAC: far more than the 32-byte key.
+      ASSERT_TRUE(blob && blob->size() > 64 + sizeof blobDPAPI) << campo;
+      EXPECT_TRUE(std::equal(std::begin(blobDPAPI), std::end(blobDPAPI), blob->begin())) << campo;
+    }
+    const std::string normalizado = seguranca::NormalizarEmail(email);
+    conta::Pedido entrar{
+        .Acao = "entrar", .Email = normalizado, .Login = base::hex(seguranca::ChaveLogin(senha, normalizado))};
+    auto r = conta::Pedir(s.endereco(), s.impressao(), nullptr, entrar);
+    ASSERT_TRUE(r) << r.error().texto;
+    token = r->Token;
+  } else {
+    ComUsuario em(u);
+    auto login = visualizador::carregarLogin();
+    ASSERT_TRUE(login);
+    EXPECT_EQ(arquivo.find(login->Token), std::string::npos);
+    token = login->Token;
+  }
 
   // Link the agent's computer to the account the way the panel does.
   const std::string nome31 = "Escritório da Ana — computador1";
   ASSERT_EQ(base::contarCodigos(nome31), 31u);
-  conta::Pedido vincular{.Acao = "vincular", .Nome = nome31, .Token = login->Token, .ID = a.id()};
-  auto r = conta::Pedir(s.endereco(), visualizador::impressaoDe(s.endereco()), nullptr, vincular);
+  conta::Pedido vincular{.Acao = "vincular", .Nome = nome31, .Token = token, .ID = a.id()};
+  auto r = conta::Pedir(s.endereco(), s.impressao(), nullptr, vincular);
   ASSERT_TRUE(r) << r.error().texto;
   a.alterarConfig([&](nlohmann::json& j) {
     j["conta"] = r->Email;
@@ -199,6 +223,32 @@ TEST(Sessao, ContaPelaLinhaDeComandoEAcessoComAConta) {
   Execucao sessao = u.rodar({"-conta", "-id", a.id(), "-teste", u.arquivo("q.png")});
   EXPECT_EQ(sessao.status, 0) << sessao.log << "\n--- agente\n" << a.textoLog();
   EXPECT_TRUE(lerPng(u.arquivo("q.png")));
+}
+
+// The Windows program has no windows yet: asked for one, it says so and ends with status 1.
+TEST(Sessao, SemJanelasNoWindows) {
+  if (!testes::programaWindows()) GTEST_SKIP() << "só o programa do Windows";
+  ServidorTeste s;
+  AgenteTeste a(s.endereco(), argsAgente());
+  struct Caso {
+    const char* nome;
+    std::vector<std::string> args;
+    std::string esperado;
+  } casos[] = {
+      {"painel",
+       {"-servidor", s.endereco()},
+       "não abri o painel: as janelas ainda não estão disponíveis neste sistema\n"},
+      {"sessão",
+       {"-servidor", s.endereco(), "-id", a.id(), "-sem-direto"},
+       "janela: as janelas ainda não estão disponíveis neste sistema\n"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Usuario u;
+    Execucao r = u.rodar(c.args, {{"TAVELQUIMORA_SENHA", a.senha()}});
+    EXPECT_EQ(r.status, 1) << r.log;
+    EXPECT_TRUE(std::regex_search(r.log, std::regex(prefixoLog + c.esperado))) << r.log;
+  }
 }
 
 }  // namespace

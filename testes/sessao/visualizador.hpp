@@ -3,6 +3,7 @@
 // output and the log captured apart.
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -12,6 +13,20 @@
 #include "comum/programa.hpp"
 
 namespace testes {
+
+// The program these tests drive: this build's visualizador, or the one VISUALIZADOR_SOB_TESTE
+// names. The Windows build runs them against visualizador.exe under Wine that way, through a
+// launcher that gives it the user's folders (scripts/windows/testar.sh).
+inline std::string programaSobTeste() {
+  const char* p = std::getenv("VISUALIZADOR_SOB_TESTE");
+  return p && *p ? p : BINARIO_VISUALIZADOR;
+}
+// Whether that program is the Windows one, whose saved login this process cannot open (it is
+// sealed by the Windows user's DPAPI).
+inline bool programaWindows() {
+  const char* s = std::getenv("VISUALIZADOR_SOB_TESTE_SISTEMA");
+  return s && std::string(s) == "windows";
+}
 
 // A user of the viewer: HOME and the XDG folders under one temporary folder.
 class Usuario {
@@ -34,7 +49,7 @@ class Usuario {
     if (const char* a = std::getenv("ASAN_OPTIONS")) env["ASAN_OPTIONS"] = a;
     if (const char* t = std::getenv("TSAN_OPTIONS")) env["TSAN_OPTIONS"] = t;
     for (auto& [k, v] : extra) env[k] = v;
-    return rodarPrograma(BINARIO_VISUALIZADOR, args, env, pasta_.caminho(), limite);
+    return rodarPrograma(programaSobTeste(), args, env, pasta_.caminho(), limite);
   }
 
  private:

@@ -16,6 +16,9 @@
 
 namespace teste {
 
+// The entropy the sealed store's tests seal with.
+inline const std::string entropia = "entropia de teste";
+
 inline std::string lerTudo(const std::string& caminho) {
   std::ifstream f(caminho, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};

@@ -26,8 +26,6 @@ using plataforma::abrir;
 using plataforma::proteger;
 using relogio = std::chrono::steady_clock;
 
-const std::string entropia = "entropia de teste";
-
 // The item as any Secret Service client finds it (secret-tool lookup nome chave-mestra).
 const SecretSchema esquema = {
     "org.tavelquimora.Selado",
@@ -108,9 +106,9 @@ class Chaveiro : public teste::ComPasta {
 };
 
 TEST_F(Chaveiro, IdaEVoltaComAChaveNoServicoENaoEmArquivo) {
-  auto s = proteger(base::visao("segredo"), base::visao(entropia));
+  auto s = proteger(base::visao("segredo"), base::visao(teste::entropia));
   ASSERT_TRUE(s) << s.error().texto;
-  auto a = abrir(*s, base::visao(entropia));
+  auto a = abrir(*s, base::visao(teste::entropia));
   ASSERT_TRUE(a) << a.error().texto;
   EXPECT_EQ(base::texto(*a), "segredo");
   EXPECT_FALSE(std::filesystem::exists(chaveMestra()));
@@ -121,11 +119,11 @@ TEST_F(Chaveiro, IdaEVoltaComAChaveNoServicoENaoEmArquivo) {
   EXPECT_EQ(bytes->size(), 32u);
   EXPECT_EQ(rotulosNoChaveiro(), std::vector<std::string>{"Tavel Quimora: chave do login salvo"});
   // Later calls use the key there rather than make another.
-  EXPECT_TRUE(proteger(base::visao("x"), base::visao(entropia)));
+  EXPECT_TRUE(proteger(base::visao("x"), base::visao(teste::entropia)));
   EXPECT_EQ(noChaveiro(), chave);
   // What sealed it is the key in the service: another one there, and it no longer opens.
   guardarNoChaveiro(std::string(64, '7'));
-  EXPECT_FALSE(abrir(*s, base::visao(entropia)));
+  EXPECT_FALSE(abrir(*s, base::visao(teste::entropia)));
 }
 
 // What the first seal under a Secret Service finds, and which key the service ends up with.
@@ -154,7 +152,7 @@ TEST_F(Chaveiro, PrimeiraChamadaComOServico) {
     std::string doArquivo;
     if (c.arquivo == Arquivo::valido) {
       semBarramento();
-      auto s = proteger(base::visao("de antes"), base::visao(entropia));
+      auto s = proteger(base::visao("de antes"), base::visao(teste::entropia));
       ASSERT_TRUE(s) << s.error().texto;
       seladoAntes = *s;
       doArquivo = base::hex(base::visao(teste::lerTudo(chaveMestra())));
@@ -165,9 +163,9 @@ TEST_F(Chaveiro, PrimeiraChamadaComOServico) {
     }
     if (c.servico) guardarNoChaveiro(c.servico);
 
-    auto s = proteger(base::visao("x"), base::visao(entropia));
+    auto s = proteger(base::visao("x"), base::visao(teste::entropia));
     ASSERT_TRUE(s) << s.error().texto;
-    EXPECT_TRUE(abrir(*s, base::visao(entropia)));
+    EXPECT_TRUE(abrir(*s, base::visao(teste::entropia)));
 
     const std::string chave = noChaveiro();
     EXPECT_TRUE(base::deHex(chave) && chave.size() == 64) << chave;
@@ -185,7 +183,7 @@ TEST_F(Chaveiro, PrimeiraChamadaComOServico) {
     // The file goes once its key is in the service; a different key there leaves it alone.
     EXPECT_EQ(std::filesystem::exists(chaveMestra()), c.fica == Fica::doServico);
     if (seladoAntes) {
-      EXPECT_EQ(abrir(*seladoAntes, base::visao(entropia)).has_value(), c.fica == Fica::doArquivo);
+      EXPECT_EQ(abrir(*seladoAntes, base::visao(teste::entropia)).has_value(), c.fica == Fica::doArquivo);
     }
     if (c.arquivo == Arquivo::danificado) {
       EXPECT_EQ(teste::lerTudo(chaveMestra() + ".danificado"), "curta");
@@ -196,7 +194,7 @@ TEST_F(Chaveiro, PrimeiraChamadaComOServico) {
 
 // Several threads sealing before any key exists: one key is made and kept, and every seal opens.
 TEST_F(Chaveiro, PrimeiraChaveCriadaUmaVezSo) {
-  teste::selarDeVariasThreads(entropia);
+  teste::selarDeVariasThreads(teste::entropia);
   EXPECT_EQ(rotulosNoChaveiro().size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(chaveMestra()));
 }
@@ -214,7 +212,7 @@ TEST_F(Chaveiro, QuemCriaComATravaDaAChaveAosOutros) {
   ASSERT_EQ(::flock(trava.get(), LOCK_EX), 0);
 
   base::Resultado<base::Bytes> selado = base::falha("não terminou");
-  std::jthread t([&] { selado = proteger(base::visao("x"), base::visao(entropia)); });
+  std::jthread t([&] { selado = proteger(base::visao("x"), base::visao(teste::entropia)); });
   // Time for it to find nothing in the service and reach the lock; were it slower, it would find
   // the other key at once, and the test would pass without showing the wait.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -225,7 +223,7 @@ TEST_F(Chaveiro, QuemCriaComATravaDaAChaveAosOutros) {
 
   ASSERT_TRUE(selado) << selado.error().texto;
   EXPECT_EQ(noChaveiro(), doOutro);
-  EXPECT_TRUE(abrir(*selado, base::visao(entropia)));
+  EXPECT_TRUE(abrir(*selado, base::visao(teste::entropia)));
 }
 
 // A keyring locked again, with nobody to answer the unlock prompt (this bus has no prompter): the
@@ -233,7 +231,7 @@ TEST_F(Chaveiro, QuemCriaComATravaDaAChaveAosOutros) {
 class ChaveiroTrancado : public Chaveiro {};
 
 TEST_F(ChaveiroTrancado, UsaOArquivo) {
-  auto antes = proteger(base::visao("x"), base::visao(entropia));
+  auto antes = proteger(base::visao("x"), base::visao(teste::entropia));
   ASSERT_TRUE(antes) << antes.error().texto;
   ASSERT_FALSE(noChaveiro().empty());
 
@@ -249,14 +247,14 @@ TEST_F(ChaveiroTrancado, UsaOArquivo) {
   ASSERT_EQ(secret_service_lock_sync(servico.get(), &lista, nullptr, nullptr, &e), 1) << textoDoErro(e);
 
   const auto inicio = relogio::now();
-  auto s = proteger(base::visao("x"), base::visao(entropia));
+  auto s = proteger(base::visao("x"), base::visao(teste::entropia));
   const auto tempo = relogio::now() - inicio;
   std::cout << "chaveiro trancado: " << std::chrono::duration_cast<std::chrono::milliseconds>(tempo).count() << " ms\n";
   ASSERT_TRUE(s) << s.error().texto;
-  EXPECT_TRUE(abrir(*s, base::visao(entropia)));
+  EXPECT_TRUE(abrir(*s, base::visao(teste::entropia)));
   EXPECT_EQ(teste::lerTudo(chaveMestra()).size(), 32u);
   // Sealed under the key the locked keyring holds: not open until it is unlocked.
-  EXPECT_FALSE(abrir(*antes, base::visao(entropia)));
+  EXPECT_FALSE(abrir(*antes, base::visao(teste::entropia)));
 }
 
 // Without a Secret Service the file keeps the key, and finding that out takes no long wait: only
@@ -269,11 +267,11 @@ class SemChaveiro : public teste::ComPasta {
     SCOPED_TRACE(nome);
     std::filesystem::remove_all(raiz + "/dados");
     const auto inicio = relogio::now();
-    auto s = proteger(base::visao("x"), base::visao(entropia));
+    auto s = proteger(base::visao("x"), base::visao(teste::entropia));
     const auto tempo = relogio::now() - inicio;
     std::cout << nome << ": " << std::chrono::duration_cast<std::chrono::milliseconds>(tempo).count() << " ms\n";
     ASSERT_TRUE(s) << s.error().texto;
-    EXPECT_TRUE(abrir(*s, base::visao(entropia)));
+    EXPECT_TRUE(abrir(*s, base::visao(teste::entropia)));
     EXPECT_EQ(teste::lerTudo(chaveMestra()).size(), 32u);
     // A call that never returns is the fault; the limit only tells it from a slow one.
     EXPECT_LT(tempo, limite);

@@ -139,4 +139,11 @@ base::Vazio criarPrivadoUmaVez(const std::string& caminho, std::string_view cont
   return sincronizarPasta(pastaDe(caminho));
 }
 
+bool existe(const std::string& caminho) {
+  struct stat st {};
+  return ::stat(caminho.c_str(), &st) == 0;
+}
+
+void apagarArquivo(const std::string& caminho) { (void)::unlink(caminho.c_str()); }
+
 }  // namespace plataforma

@@ -3,8 +3,6 @@
 #include <png.h>
 #include <turbojpeg.h>
 
-#include <sys/mman.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <limits>
@@ -12,6 +10,7 @@
 
 #include "base/errno.hpp"
 #include "plataforma/arquivos.hpp"
+#include "plataforma/memoria.hpp"
 
 namespace visualizador {
 namespace {
@@ -65,8 +64,7 @@ void* reservarPixels(std::size_t bytes) {
   if (bytes > std::numeric_limits<std::size_t>::max() - paginaGrande) throw std::bad_alloc();
   const std::size_t n = arredondado(bytes);
   void* p = ::operator new(n, std::align_val_t(paginaGrande));
-  // Only advice: where large pages are off, the block is ordinary memory.
-  (void)::madvise(p, n, MADV_HUGEPAGE);
+  plataforma::pedirPaginasGrandes(p, n);
   return p;
 }
 

@@ -1,0 +1,136 @@
+// Whole-file reads and the private writes of the settings files, on the real file system.
+#include "plataforma/arquivos.hpp"
+
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "pasta_do_teste.hpp"
+
+namespace {
+
+using namespace plataforma;
+using namespace teste_plataforma;
+
+class Arquivos : public PastaDoTeste {
+ public:
+  // The names in a folder, to see that nothing was left behind.
+  std::set<std::string> nomesEm(const std::string& pasta) const {
+    std::set<std::string> nomes;
+    for (const auto& e : std::filesystem::directory_iterator(caminho(pasta))) nomes.insert(utf8(e.path().filename()));
+    return nomes;
+  }
+};
+
+TEST_F(Arquivos, LerRespeitaOLimite) {
+  const std::string arquivo = junto(raiz, "dez");
+  escrever(arquivo, std::string(10, 'x'));
+  struct {
+    std::size_t limite;
+    bool le;
+  } casos[] = {{10, true}, {11, true}, {9, false}, {0, false}};
+  for (const auto& c : casos) {
+    auto r = lerArquivo(arquivo, c.limite);
+    EXPECT_EQ(r.has_value(), c.le) << c.limite;
+    if (r) {
+      EXPECT_EQ(*r, std::string(10, 'x'));
+    }
+  }
+  auto vazio = junto(raiz, "vazio");
+  escrever(vazio, "");
+  EXPECT_EQ(lerArquivo(vazio, 0).value_or("?"), "");
+  auto falta = lerArquivo(junto(raiz, "nao-existe"));
+  ASSERT_FALSE(falta);
+  EXPECT_NE(falta.error().texto.find("nao-existe"), std::string::npos) << falta.error().texto;
+}
+
+// Binary content, including zero bytes and line ends, comes back byte for byte.
+TEST_F(Arquivos, EscreverCriaPastasESubstitui) {
+  const std::string pasta = junto(junto(configuracao, "a"), "b"), arquivo = junto(pasta, "x.json");
+  const std::string primeiro("um\r\n\0dois\n", 10);
+  ASSERT_TRUE(escreverPrivado(arquivo, primeiro));
+  EXPECT_EQ(ler(arquivo), primeiro);
+  ASSERT_TRUE(escreverPrivado(arquivo, "segundo"));
+  EXPECT_EQ(ler(arquivo), "segundo");
+  ASSERT_TRUE(escreverPrivado(arquivo, ""));
+  EXPECT_EQ(ler(arquivo), "");
+  EXPECT_EQ(nomesEm(pasta), std::set<std::string>{"x.json"});
+#ifndef _WIN32
+  EXPECT_EQ(std::filesystem::status(arquivo).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+#endif
+}
+
+TEST_F(Arquivos, EscreverOndeNaoDa) {
+  const std::string ocupado = junto(raiz, "ocupado");
+  escrever(ocupado, "um arquivo, não uma pasta");
+  struct {
+    const char* nome;
+    std::string arquivo;
+    Pasta pasta;
+  } casos[] = {
+      {"pastaQueEArquivo", junto(ocupado, "x"), Pasta::privada},
+      {"pastaComumQueEArquivo", junto(junto(ocupado, "sub"), "x"), Pasta::comum},
+      {"pastaExistenteQueFalta", junto(junto(raiz, "falta"), "x"), Pasta::existente},
+      {"caminhoVazio", "", Pasta::privada},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_FALSE(escreverPrivado(c.arquivo, "x", c.pasta));
+  }
+  EXPECT_EQ(ler(ocupado), "um arquivo, não uma pasta");
+  EXPECT_EQ(nomesEm(raiz), (std::set<std::string>{"ocupado"}));
+}
+
+TEST_F(Arquivos, PastaPrivada) {
+  const std::string funda = junto(junto(configuracao, "x"), "y");
+  ASSERT_TRUE(criarPastaPrivada(funda));
+  EXPECT_TRUE(std::filesystem::is_directory(caminho(funda)));
+  EXPECT_TRUE(criarPastaPrivada(funda)) << "a folder already there";
+  const std::string arquivo = junto(raiz, "arquivo");
+  escrever(arquivo, "x");
+  EXPECT_FALSE(criarPastaPrivada(arquivo));
+  EXPECT_FALSE(criarPastaPrivada(""));
+  EXPECT_TRUE(sincronizarPasta(funda));
+}
+
+TEST_F(Arquivos, CriarUmaVezOPrimeiroFica) {
+  const std::string arquivo = junto(junto(dados, "TavelQuimora"), "chave");
+  ASSERT_TRUE(criarPrivadoUmaVez(arquivo, "primeiro"));
+  ASSERT_TRUE(criarPrivadoUmaVez(arquivo, "segundo"));
+  EXPECT_EQ(ler(arquivo), "primeiro");
+  EXPECT_EQ(nomesEm(junto(dados, "TavelQuimora")), std::set<std::string>{"chave"});
+}
+
+// Creators racing: every one succeeds, one content stays whole, and no temporary file is left.
+TEST_F(Arquivos, CriarUmaVezDeVariasThreads) {
+  const std::string pasta = junto(dados, "corrida"), arquivo = junto(pasta, "chave");
+  constexpr int n = 8;
+  std::vector<base::Vazio> resultados(n);
+  {
+    std::vector<std::jthread> ts;
+    for (int i = 0; i < n; ++i)
+      ts.emplace_back([&, i] { resultados[i] = criarPrivadoUmaVez(arquivo, std::string(1000, char('a' + i))); });
+  }
+  for (const auto& r : resultados) EXPECT_TRUE(r) << r.error().texto;
+  const std::string conteudo = ler(arquivo);
+  ASSERT_EQ(conteudo.size(), 1000u);
+  EXPECT_EQ(conteudo, std::string(1000, conteudo[0]));
+  EXPECT_EQ(nomesEm(pasta), std::set<std::string>{"chave"});
+}
+
+TEST_F(Arquivos, GuardarDeLadoNuncaPorCimaDeOutro) {
+  const std::string arquivo = junto(raiz, "chave-mestra");
+  const std::string esperados[] = {arquivo + ".danificado", arquivo + ".danificado.1", arquivo + ".danificado.2"};
+  for (int i = 0; i < 3; ++i) {
+    escrever(arquivo, "versao " + std::to_string(i));
+    auto r = guardarDeLado(arquivo);
+    ASSERT_TRUE(r) << r.error().texto;
+    EXPECT_EQ(*r, esperados[i]);
+    EXPECT_FALSE(std::filesystem::exists(caminho(arquivo)));
+  }
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(ler(esperados[i]), "versao " + std::to_string(i));
+  EXPECT_FALSE(guardarDeLado(arquivo)) << "nothing there to move";
+}
+
+}  // namespace
