@@ -207,7 +207,12 @@ TEST_F(Robustez, AgenteRespondeAEntradaRuimNaSessaoInterna) {
     ASSERT_TRUE(s) << s.error().texto;
     EXPECT_EQ(s->desafio.size(), 32u);
     s->interna->definirPrazo(rede::Relogio::now() + 30s);
-    ASSERT_TRUE(s->interna->escrever(c.bytes));
+    if (auto escrito = s->interna->escrever(c.bytes); !escrito) {
+      // A frame the agent refuses on its header alone may meet a closed connection before it is
+      // all written: that is the same refusal.
+      EXPECT_EQ(c.resposta, "EOF") << escrito.error().texto;
+      continue;
+    }
     auto m = protocolo::Ler(*s->interna);
     std::string r = m ? (m->tipo == protocolo::TipoErro ? base::texto(m->dados) : "tipo " + std::to_string(m->tipo))
                       : m.error().texto;
