@@ -79,8 +79,9 @@ void Retransmissor::soltarAtrasados() {
       cv_.wait(l);
       continue;
     }
-    if (fila_.top().quando > std::chrono::steady_clock::now()) {
-      cv_.wait_until(l, fila_.top().quando);
+    // A copy: the wait lets go of the lock, and a push meanwhile may move the queue's elements.
+    if (const auto quando = fila_.top().quando; quando > std::chrono::steady_clock::now()) {
+      cv_.wait_until(l, quando);
       continue;
     }
     const auto& a = fila_.top();
