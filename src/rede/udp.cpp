@@ -160,4 +160,11 @@ base::Resultado<std::size_t> SocketUDP::receber(std::span<std::uint8_t> destino,
   return um.tamanho;
 }
 
+std::uint16_t SocketUDP::portaLocal() const { return local().porta(); }
+
+std::string SocketUDP::enderecoLocal() const {
+  auto l = local();
+  return l.vazio() ? "" : l.texto();
+}
+
 }  // namespace rede

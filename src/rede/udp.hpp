@@ -75,6 +75,8 @@ class SocketUDP {
 
  private:
   SocketUDP() = default;
+  // The address the socket is bound to; empty when closed or unknown. Each system's side.
+  EnderecoUDP local() const;
   struct Estado;
   std::unique_ptr<Estado> e_;
 };

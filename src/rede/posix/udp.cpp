@@ -242,22 +242,13 @@ void SocketUDP::fechar() {
   e_->fd.fechar();
 }
 
-std::uint16_t SocketUDP::portaLocal() const {
+EnderecoUDP SocketUDP::local() const {
   std::shared_lock uso(e_->uso);
-  if (!e_->fd.valido()) return 0;
+  if (!e_->fd.valido()) return {};
   sockaddr_storage ss{};
   socklen_t n = sizeof ss;
-  if (::getsockname(e_->fd.get(), reinterpret_cast<sockaddr*>(&ss), &n) != 0) return 0;
-  return EnderecoUDP(reinterpret_cast<sockaddr*>(&ss), n).porta();
-}
-
-std::string SocketUDP::enderecoLocal() const {
-  std::shared_lock uso(e_->uso);
-  if (!e_->fd.valido()) return "";
-  sockaddr_storage ss{};
-  socklen_t n = sizeof ss;
-  if (::getsockname(e_->fd.get(), reinterpret_cast<sockaddr*>(&ss), &n) != 0) return "";
-  return EnderecoUDP(reinterpret_cast<sockaddr*>(&ss), n).texto();
+  if (::getsockname(e_->fd.get(), reinterpret_cast<sockaddr*>(&ss), &n) != 0) return {};
+  return EnderecoUDP(reinterpret_cast<sockaddr*>(&ss), n);
 }
 
 void SocketUDP::ampliar(int bytes) {

@@ -226,22 +226,13 @@ void SocketUDP::fechar() {
   e_->s.fechar();
 }
 
-std::uint16_t SocketUDP::portaLocal() const {
+EnderecoUDP SocketUDP::local() const {
   std::shared_lock uso(e_->uso);
-  if (!e_->s.valido()) return 0;
+  if (!e_->s.valido()) return {};
   sockaddr_storage ss{};
   int n = sizeof ss;
-  if (::getsockname(e_->s.get(), reinterpret_cast<sockaddr*>(&ss), &n) != 0) return 0;
-  return EnderecoUDP(reinterpret_cast<sockaddr*>(&ss), std::size_t(n)).porta();
-}
-
-std::string SocketUDP::enderecoLocal() const {
-  std::shared_lock uso(e_->uso);
-  if (!e_->s.valido()) return "";
-  sockaddr_storage ss{};
-  int n = sizeof ss;
-  if (::getsockname(e_->s.get(), reinterpret_cast<sockaddr*>(&ss), &n) != 0) return "";
-  return EnderecoUDP(reinterpret_cast<sockaddr*>(&ss), std::size_t(n)).texto();
+  if (::getsockname(e_->s.get(), reinterpret_cast<sockaddr*>(&ss), &n) != 0) return {};
+  return EnderecoUDP(reinterpret_cast<sockaddr*>(&ss), std::size_t(n));
 }
 
 void SocketUDP::ampliar(int bytes) {
