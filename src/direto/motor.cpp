@@ -51,6 +51,7 @@ bool Motor::cheio() const {
 void Motor::enfileirar(base::Visao pedaco, rede::Instante agora) {
   Pacote& p = slot(prox_);
   p.seq = prox_;
+  p.dados = tomarBuffer();
   p.dados.assign(pedaco.begin(), pedaco.end());
   p.vezes = 0;
   p.estado = Pacote::NaFila;
@@ -95,6 +96,7 @@ void Motor::reconhecer(std::uint32_t seq, rede::Instante agora) {
   Pacote* p = emVoo(seq);
   if (!p) return;
   p->estado = Pacote::Livre;
+  devolver(p->dados);
   --emVoo_;
   ultimoAvanco_ = agora;
   if (p->vezes == 1) {
@@ -156,6 +158,7 @@ bool Motor::chegou(std::uint32_t seq, base::Visao dados, rede::Instante agora) {
       ++esperado_;
       while (Guardado* g = guardado(esperado_)) {
         recebidos_.por(g->dados);
+        devolver(g->dados);
         g->ocupado = false;
         --nGuardados_;
         ++esperado_;
@@ -164,6 +167,7 @@ bool Motor::chegou(std::uint32_t seq, base::Visao dados, rede::Instante agora) {
     } else if (!guardado(seq)) {
       Guardado& g = guardados_[seq & (janelaRecibo - 1)];
       g.seq = seq;
+      g.dados = tomarBuffer();
       g.dados.assign(dados.begin(), dados.end());
       g.ocupado = true;
       ++nGuardados_;
@@ -171,6 +175,24 @@ bool Motor::chegou(std::uint32_t seq, base::Visao dados, rede::Instante agora) {
   }
   enviarRecibo(agora);
   return legivel;
+}
+
+base::Bytes Motor::tomarBuffer() {
+  if (livres_.empty()) {
+    ++buffers_;
+    base::Bytes novo;
+    novo.reserve(maxDados);
+    return novo;
+  }
+  base::Bytes b = std::move(livres_.back());
+  livres_.pop_back();
+  return b;
+}
+
+void Motor::devolver(base::Bytes& dados) {
+  dados.clear();
+  livres_.push_back(std::move(dados));
+  dados = {};
 }
 
 void Motor::enviarRecibo(rede::Instante agora) {
@@ -245,6 +267,7 @@ Estatisticas Motor::estatisticas() const {
   e.naFila = prox_ - inicioFila_;
   e.guardados = nGuardados_;
   e.naoLidos = recebidos_.tamanho();
+  e.buffers = buffers_;
   return e;
 }
 

@@ -52,7 +52,7 @@ class Saida {
 struct Pacote {
   enum Estado : std::uint8_t { Livre, NaFila, EmVoo };
   std::uint32_t seq = 0;
-  base::Bytes dados;  // keeps its capacity from one use of the slot to the next
+  base::Bytes dados;  // empty while the slot is free: its buffer is back in the motor's pool
   rede::Instante enviado{};
   std::uint32_t vezes = 0;
   Estado estado = Livre;
@@ -65,6 +65,7 @@ struct Estatisticas {
   Duracao srtt{}, rto{};
   std::uint32_t prox = 0, base = 0, esperado = 0;
   std::size_t emVoo = 0, naFila = 0, guardados = 0, naoLidos = 0;
+  std::size_t buffers = 0;  // payload buffers the motor owns, in use or pooled
 };
 
 class Motor {
@@ -128,6 +129,8 @@ class Motor {
   void reconhecer(std::uint32_t seq, rede::Instante agora);
   Guardado* guardado(std::uint32_t seq);
   void enviarRecibo(rede::Instante agora);
+  base::Bytes tomarBuffer();
+  void devolver(base::Bytes& dados);
 
   Saida& saida_;
   TokenSessao token_;
@@ -153,6 +156,12 @@ class Motor {
   std::size_t nGuardados_ = 0;
   FilaBytes recebidos_;
   rede::Instante ultimoVisto_;
+
+  // Payload buffers of packets acknowledged or read, for the next packet queued or held. The
+  // memory follows the most packets ever in use at once, not every slot the numbering has passed
+  // through: a long session's rings would otherwise fill with buffers one slot at a time.
+  std::vector<base::Bytes> livres_;
+  std::size_t buffers_ = 0;
 };
 
 }  // namespace direto

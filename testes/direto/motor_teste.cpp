@@ -131,6 +131,27 @@ TEST_F(DiretoMotor, MapaDosGuardados) {
   EXPECT_EQ(base::Bytes(lido, lido + 4), (base::Bytes{1, 2, 3, 4}));
 }
 
+TEST_F(DiretoMotor, BuffersSeguemOsPacotesEmUsoNaoOsNumeros) {
+  // Far more numbers than either ring has slots pass through, never more than two packets in use at
+  // once: the payload buffers are those two, reused, and each byte still arrives in its place.
+  const std::uint32_t n = 3 * direto::janelaRecibo;
+  for (std::uint32_t s = 0; s < n; ++s) {
+    m.enfileirar(pedaco, t0);
+    m.recibo(s + 1, 0, t0 + 1ms);
+  }
+  base::Bytes lido(4);
+  for (std::uint32_t s = 0; s < n; s += 2) {  // each pair arrives swapped: one held at a time
+    const std::uint8_t a[] = {std::uint8_t(s), std::uint8_t(s >> 8)};
+    const std::uint8_t b[] = {std::uint8_t(s + 1), std::uint8_t((s + 1) >> 8)};
+    m.chegou(s + 1, b, t0);
+    m.chegou(s, a, t0);
+    ASSERT_EQ(m.ler(lido), 4u) << "at " << s;
+    EXPECT_EQ(lido, (base::Bytes{a[0], a[1], b[0], b[1]})) << "at " << s;
+  }
+  EXPECT_EQ(m.estatisticas().emVoo, 0u);
+  EXPECT_LE(m.estatisticas().buffers, 2u);
+}
+
 TEST_F(DiretoMotor, RetransmissaoRapida) {
   // Packet 10 waits since t0; 11..13 were sent 1 ms before the acknowledgment, so their samples
   // pull srtt down from 100 ms to 67.4 ms and the limit is srtt + srtt/4 + 2 ms ≈ 86.2 ms.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 
 #include "../janela_xvfb/xvfb.hpp"
 #include "conta/conta.hpp"
@@ -72,6 +73,22 @@ class BancadaPainel : public testing::Test {
 
   std::string procurar() {
     auto s = x->rodar({"xdotool", "search", "--onlyvisible", "--name", "^Tavel Quimora - Veltrano$"});
+    return s.status == 0 ? s.texto.substr(0, s.texto.find('\n')) : std::string();
+  }
+
+  // Whether a pop-up menu is on the screen: GTK maps one as a window of that type.
+  bool menuAberto() {
+    auto s = x->rodar({"xdotool", "search", "--onlyvisible", "--class", "."});
+    if (s.status != 0) return false;
+    std::istringstream janelas(s.texto);
+    for (std::string w; std::getline(janelas, w);)
+      if (x->rodar({"xprop", "-id", w, "_NET_WM_WINDOW_TYPE"}).texto.find("_POPUP_MENU") != std::string::npos)
+        return true;
+    return false;
+  }
+  // The panel's yes/no question, by its title; empty while there is none.
+  std::string caixa() {
+    auto s = x->rodar({"xdotool", "search", "--onlyvisible", "--name", "^Tavel Quimora$"});
     return s.status == 0 ? s.texto.substr(0, s.texto.find('\n')) : std::string();
   }
 

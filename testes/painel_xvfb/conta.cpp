@@ -158,12 +158,20 @@ TEST_F(ContaXvfb, ContaEAcessoPeloPainel) {
   x->rodar({"xdotool", "windowactivate", "--sync", janela});
   x->rodar({"xdotool", "mousemove", "--window", janela, std::to_string(n(293) + n(100)),
             std::to_string(n(98) + linha * n(64) + n(20))});
-  x->rodar({"xdotool", "click", "3"});
-  std::this_thread::sleep_for(500ms);
+  // Each key waits for what it is meant for: keys sent before the menu or the question is up would
+  // land on the list.
+  ASSERT_TRUE(testes::repetirAte(
+      [&] {
+        x->rodar({"xdotool", "click", "3"});
+      },
+      [&] { return menuAberto(); }))
+      << "o menu da linha não abriu" << tudo();
   tecla("Down");
   tecla("Down");
   tecla("Return");
-  std::this_thread::sleep_for(500ms);
+  std::string pergunta;
+  ASSERT_TRUE(testes::esperarAte([&] { return !(pergunta = caixa()).empty(); })) << "a pergunta não veio" << tudo();
+  x->rodar({"xdotool", "windowactivate", "--sync", pergunta});
   tecla("Return");
   EXPECT_TRUE(esperarStatus("computador 2 saiu da lista.", false, 488)) << tudo();
   EXPECT_EQ(linhaComBotao(), -1);
