@@ -26,7 +26,7 @@ rodar() {  # nome: one target's run, then its summary as one block
   nice -n 19 "$dir/fuzz/fuzz_$n" "$dir/corpus/$n" "fuzz/corpus/$n" -max_total_time="$segundos" \
     -rss_limit_mb=2048 -timeout=10 -report_slow_units=2 -print_final_stats=1 \
     -artifact_prefix="$dir/artefatos/$n-" >"$log" 2>&1 || true
-  printf '== fuzz_%s\n%s\n' "$n" "$(grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb|Slowest unit|==[0-9]+==ERROR|.*runtime error|SUMMARY|artifact_prefix.*Test unit written)' "$log")"
+  printf '== fuzz_%s\n%s\n' "$n" "$(grep -E '^(#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units|stat::peak_rss_mb|Slowest unit|==[0-9]+==ERROR|.*runtime error|SUMMARY|artifact_prefix.*Test unit written)' "$log")"
 }
 for n in "${nomes[@]}"; do
   while (($(jobs -rp | wc -l) >= paralelos)); do wait -n || true; done
