@@ -54,10 +54,7 @@ class Mesa : public ::testing::Test {
 
   std::string log() const { return pasta / "visualizador.log"; }
 
-  std::string procurar(const std::string& nome) const {
-    auto s = x->rodar({"xdotool", "search", "--onlyvisible", "--name", nome});
-    return s.status == 0 ? s.texto.substr(0, s.texto.find('\n')) : std::string();
-  }
+  std::string procurar(const std::string& nome) const { return x->janelaVisivel(nome); }
 
   std::vector<Evento> eventos() const {
     std::vector<Evento> r;

@@ -31,10 +31,7 @@ TEST(ProgramaXvfb, JanelaDaSessao) {
                       {"TAVELQUIMORA_SENHA", ag.senha()}},
                      log);
 
-  auto procurar = [&](const std::string& nome) {
-    auto s = x.rodar({"xdotool", "search", "--onlyvisible", "--name", nome});
-    return s.status == 0 ? s.texto.substr(0, s.texto.find('\n')) : std::string();
-  };
+  auto procurar = [&](const std::string& nome) { return x.janelaVisivel(nome); };
   std::string janela;
   ASSERT_TRUE(testes::esperarAte(
       [&] { return !(janela = procurar("^Tavel Quimora - programa \\(pelo servidor\\)$")).empty() || !v.vivo(); },

@@ -114,6 +114,12 @@ class Xvfb {
     return rodar({"xdotool", "mousemove", std::to_string(px), std::to_string(py), "click", "1"}).status == 0;
   }
 
+  // The first visible window whose title matches `nome` (a regular expression); empty if none.
+  std::string janelaVisivel(const std::string& nome) const {
+    auto s = rodar({"xdotool", "search", "--onlyvisible", "--name", nome});
+    return s.status == 0 ? s.texto.substr(0, s.texto.find('\n')) : std::string();
+  }
+
   // Runs an X tool against this server: its status and output.
   plataforma::SaidaPrograma rodar(std::vector<std::string> args) const {
     args.insert(args.begin(), {"/usr/bin/env", "DISPLAY=" + display_});

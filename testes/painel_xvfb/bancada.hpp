@@ -71,10 +71,7 @@ class BancadaPainel : public testing::Test {
     ASSERT_FALSE(janela.empty()) << "o painel saiu sem abrir a janela:\n" << testes::lerArquivo(log());
   }
 
-  std::string procurar() {
-    auto s = x->rodar({"xdotool", "search", "--onlyvisible", "--name", "^Tavel Quimora - Veltrano$"});
-    return s.status == 0 ? s.texto.substr(0, s.texto.find('\n')) : std::string();
-  }
+  std::string procurar() { return x->janelaVisivel("^Tavel Quimora - Veltrano$"); }
 
   // Whether a pop-up menu is on the screen: GTK maps one as a window of that type.
   bool menuAberto() {
@@ -87,10 +84,7 @@ class BancadaPainel : public testing::Test {
     return false;
   }
   // The panel's yes/no question, by its title; empty while there is none.
-  std::string caixa() {
-    auto s = x->rodar({"xdotool", "search", "--onlyvisible", "--name", "^Tavel Quimora$"});
-    return s.status == 0 ? s.texto.substr(0, s.texto.find('\n')) : std::string();
-  }
+  std::string caixa() { return x->janelaVisivel("^Tavel Quimora$"); }
 
   std::optional<plataforma::Imagem> captura() {
     const std::string arquivo = pasta / "tela.png";

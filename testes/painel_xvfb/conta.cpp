@@ -31,10 +31,7 @@ class ContaXvfb : public BancadaPainel {
 
   void digitar(const std::string& t) { x->rodar({"xdotool", "type", "--delay", "15", t}); }
   void tecla(const std::string& t) { x->rodar({"xdotool", "key", t}); }
-  std::string sessao() {
-    auto s = x->rodar({"xdotool", "search", "--onlyvisible", "--name", "^Tavel Quimora - computador 2 \\("});
-    return s.status == 0 ? s.texto.substr(0, s.texto.find('\n')) : std::string();
-  }
+  std::string sessao() { return x->janelaVisivel("^Tavel Quimora - computador 2 \\("); }
   // The list row (0 or 1) that offers Connect: its button is blue (beside its caption).
   int linhaComBotao() {
     auto img = captura();
