@@ -1,9 +1,11 @@
 // The first-frame mode over an in-process stream that plays the agent's frames.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "apoio/par_fluxos.hpp"
@@ -122,6 +124,22 @@ TEST_F(PrimeiroQuadro, ArquivoQueNaoPodeSerCriado) {
   auto r = visualizador::salvarPrimeiroQuadro(c, pasta_ / "não/existe/q.png");
   ASSERT_FALSE(r);
   EXPECT_NE(r.error().texto.find("no such file or directory"), std::string::npos) << r.error().texto;
+}
+
+// A link planted where the picture goes is replaced, not written through, and the picture is the
+// user's alone whatever the umask.
+TEST_F(PrimeiroQuadro, LinkNoLugarDoArquivoNaoEEscritoAtraves) {
+  namespace fs = std::filesystem;
+  const auto alvo = pasta_ / "de-outro";
+  std::ofstream(alvo) << "intocado";
+  fs::create_symlink(alvo, png());
+  const mode_t antes = ::umask(0);
+  auto r = rodar({{protocolo::TipoQuadro, cargaDeQuadro(8, 8, jpeg(8, 8))}});
+  ::umask(antes);
+  ASSERT_TRUE(r) << r.error().texto;
+  EXPECT_EQ(testes::lerArquivo(alvo), "intocado");
+  EXPECT_FALSE(fs::is_symlink(png()));
+  EXPECT_EQ(fs::status(png()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST(Imagem, DecodificaNaOrdemAzulVerdeVermelho) {
