@@ -11,7 +11,7 @@
 
 #include "apoio/janela_painel_falsa.hpp"
 #include "tela_em_memoria.hpp"
-#include "visualizador/janelas/desenho.hpp"
+#include "visualizador/janelas/kit_desenho.hpp"
 #include "visualizador/janelas/painel/fontes.hpp"
 #include "visualizador/painel/painel.hpp"
 

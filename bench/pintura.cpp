@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "tela_em_memoria.hpp"
-#include "visualizador/janelas/desenho.hpp"
-#include "visualizador/janelas/marca.hpp"
+#include "visualizador/janelas/kit_desenho.hpp"
+#include "visualizador/janelas/logo.hpp"
 
 namespace {
 

@@ -42,9 +42,6 @@ class Imagem {
   // The pixel as 0xAARRGGBB, premultiplied; 0 outside the picture.
   std::uint32_t pixel(int x, int y) const;
 
-  // Writes the picture as an 8-bit RGBA PNG file (colour no longer premultiplied).
-  [[nodiscard]] base::Vazio salvarPNG(const std::string& caminho) const;
-
   struct Nativa;
   Nativa& nativa() const { return *n_; }
 

@@ -1,7 +1,7 @@
 #include <openssl/crypto.h>
 
 #include "plataforma/console.hpp"
-#include "visualizador/entrada.hpp"
+#include "visualizador/programa.hpp"
 
 int main(int argc, char** argv) {
   // A session's key derivation may still be running when the process ends (a failure returns

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "pixels.hpp"
-#include "visualizador/janelas/desenho.hpp"
+#include "visualizador/janelas/kit_desenho.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "plataforma/gtk/desenho_gtk.hpp"
-#include "visualizador/janelas/desenho.hpp"
+#include "visualizador/janelas/kit_desenho.hpp"
 
 namespace {
 

@@ -10,11 +10,22 @@
 #include <vector>
 
 #include "pixels.hpp"
-#include "visualizador/janelas/desenho.hpp"
+#include "visualizador/janelas/kit_desenho.hpp"
+#include "visualizador/sessao/imagem.hpp"
 
 namespace {
 
 using namespace visualizador;
+
+// A paint pass saved through the program's one PNG writer. The passes here are opaque, which
+// that writer takes for granted.
+base::Vazio pintarPNG(const std::string& caminho, int largura, int altura, const pintura& pintar) {
+  auto img = pintarImagem(largura, altura, pintar);
+  if (!img) return base::falha(img.error());
+  ImagemBGRA copia{largura, altura, {}};
+  copia.bgra.assign(img->pixels(), img->pixels() + img->passo() * static_cast<std::size_t>(altura));
+  return gravarPNG(caminho, copia);
+}
 
 // A window that records what reaches its screen.
 class JanelaFalsa final : public plataforma::AreaPintura {

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "plataforma/desenho.hpp"
-#include "visualizador/janelas/desenho.hpp"
+#include "visualizador/janelas/kit_desenho.hpp"
 
 namespace testes {
 

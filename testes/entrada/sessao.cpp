@@ -2,7 +2,7 @@
 #include "protocolo/mensagens.hpp"
 #include "visualizador/ambiente.hpp"
 #include "visualizador/configuracao.hpp"
-#include "visualizador/entrada.hpp"
+#include "visualizador/programa.hpp"
 #include "visualizador/login.hpp"
 
 namespace {

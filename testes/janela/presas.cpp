@@ -1,4 +1,5 @@
-#include "plataforma/gtk/janela_sessao_presas.hpp"
+#include "plataforma/janela_sessao_presas.hpp"
+#include "plataforma/gtk/janela_sessao_teclas.hpp"
 
 #include <gtest/gtest.h>
 

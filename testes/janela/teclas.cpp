@@ -1,4 +1,5 @@
 #include "plataforma/gtk/janela_sessao_teclas.hpp"
+#include "plataforma/roda.hpp"
 
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>

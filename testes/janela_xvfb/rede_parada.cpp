@@ -9,7 +9,7 @@
 #include "comum/jpeg.hpp"
 #include "protocolo/mensagem.hpp"
 #include "protocolo/mensagens.hpp"
-#include "visualizador/janelas/marca.hpp"
+#include "visualizador/janelas/logo.hpp"
 #include "visualizador/janelas/sessao/janela.hpp"
 #include "xvfb.hpp"
 

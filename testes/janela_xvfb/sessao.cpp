@@ -14,7 +14,7 @@
 
 #include "protocolo/mensagens.hpp"
 #include "seguranca/seguranca.hpp"
-#include "visualizador/janelas/marca.hpp"
+#include "visualizador/janelas/logo.hpp"
 #include "visualizador/janelas/sessao/janela.hpp"
 #include "visualizador/janelas/sessao/posicao.hpp"
 #include "xvfb.hpp"

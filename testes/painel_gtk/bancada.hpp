@@ -20,7 +20,7 @@
 
 #include "janela_xvfb/xvfb.hpp"
 #include "plataforma/janela_painel.hpp"
-#include "visualizador/janelas/marca.hpp"
+#include "visualizador/janelas/logo.hpp"
 
 namespace painel_gtk {
 

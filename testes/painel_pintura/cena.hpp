@@ -13,7 +13,7 @@
 #include "apoio/janela_painel_falsa.hpp"
 #include "desenho/pixels.hpp"
 #include "plataforma/janela_painel.hpp"
-#include "visualizador/janelas/desenho.hpp"
+#include "visualizador/janelas/kit_desenho.hpp"
 #include "visualizador/janelas/painel/fontes.hpp"
 #include "visualizador/painel/painel.hpp"
 

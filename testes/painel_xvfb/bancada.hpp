@@ -10,8 +10,8 @@
 
 #include "../janela_xvfb/xvfb.hpp"
 #include "conta/conta.hpp"
-#include "visualizador/janelas/desenho.hpp"
-#include "visualizador/janelas/marca.hpp"
+#include "visualizador/janelas/kit_desenho.hpp"
+#include "visualizador/janelas/logo.hpp"
 #include "visualizador/janelas/painel/fontes.hpp"
 #include "visualizador/login.hpp"
 

@@ -1,9 +1,7 @@
 // Pictures and shapes on Cairo image surfaces.
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
-#include "base/errno.hpp"
 #include "plataforma/gtk/desenho_cairo.hpp"
 
 namespace plataforma {
@@ -54,25 +52,6 @@ std::uint32_t Imagem::pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= largura() || y >= altura()) return 0;
   const std::uint8_t* p = pixels() + static_cast<std::size_t>(y) * passo() + 4 * static_cast<std::size_t>(x);
   return std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
-}
-
-namespace {
-
-cairo_status_t escreverArquivo(void* arquivo, const unsigned char* dados, unsigned int tamanho) {
-  return std::fwrite(dados, 1, tamanho, static_cast<std::FILE*>(arquivo)) == tamanho ? CAIRO_STATUS_SUCCESS
-                                                                                     : CAIRO_STATUS_WRITE_ERROR;
-}
-
-}  // namespace
-
-base::Vazio Imagem::salvarPNG(const std::string& caminho) const {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> arquivo(std::fopen(caminho.c_str(), "wb"), &std::fclose);
-  if (!arquivo) return base::falha("open " + caminho + ": " + base::textoErrno(errno));
-  cairo_surface_flush(n_->superficie);
-  cairo_status_t st = cairo_surface_write_to_png_stream(n_->superficie, escreverArquivo, arquivo.get());
-  if (st != CAIRO_STATUS_SUCCESS) return base::falha("write " + caminho + ": " + cairo_status_to_string(st));
-  if (std::fclose(arquivo.release()) != 0) return base::falha("write " + caminho + ": " + base::textoErrno(errno));
-  return {};
 }
 
 // ---- Contexto: everything but text ----

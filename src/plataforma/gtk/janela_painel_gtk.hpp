@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "plataforma/gtk/janela_sessao_teclas.hpp"
+#include "plataforma/roda.hpp"
 #include "plataforma/janela_painel.hpp"
 
 namespace plataforma::painel_gtk {

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "plataforma/gtk/iniciar_gtk.hpp"
-#include "plataforma/gtk/janela_sessao_presas.hpp"
+#include "plataforma/janela_sessao_presas.hpp"
 #include "plataforma/gtk/janela_sessao_teclas.hpp"
 #include "plataforma/gtk/marca_gtk.hpp"
 #include "plataforma/gtk/roda_gtk.hpp"

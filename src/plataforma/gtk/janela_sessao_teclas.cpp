@@ -303,19 +303,4 @@ TeclasDoEvento teclasDoEvento(unsigned keycode, unsigned simboloBase, unsigned s
   return r;
 }
 
-int AcumuladorRoda::adicionar(double dy) {
-  if (!std::isfinite(dy)) return 0;
-  // GDK counts toward the user, Windows away; a wild delta is held to what a hand could turn.
-  constexpr double maximo = 1000;
-  const double passo = std::clamp(-dy, -maximo, maximo);
-  if ((passo > 0 && resto_ < 0) || (passo < 0 && resto_ > 0)) resto_ = 0;
-  resto_ += passo;
-  // Sums of fractions such as 0.1 miss the whole number by a rounding error.
-  constexpr double folga = 1e-9;
-  const double inteiro = resto_ > 0 ? std::floor(resto_ + folga) : std::ceil(resto_ - folga);
-  resto_ -= inteiro;
-  if (std::fabs(resto_) < folga) resto_ = 0;
-  return static_cast<int>(inteiro);
-}
-
 }  // namespace plataforma

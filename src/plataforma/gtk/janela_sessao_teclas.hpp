@@ -1,9 +1,10 @@
 #pragma once
-// What the session window makes of X key and scroll events, apart from GTK so that tests need
+// What the session window makes of X key events, apart from GTK so that tests need
 // no display.
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
 
 #include "plataforma/janela_sessao.hpp"
 
@@ -25,19 +26,8 @@ struct TeclasDoEvento {
   std::size_t n = 0;
   const TeclaWindows* begin() const { return teclas.data(); }
   const TeclaWindows* end() const { return teclas.data() + n; }
+  operator std::span<const TeclaWindows>() const { return {teclas.data(), n}; }
 };
 TeclasDoEvento teclasDoEvento(unsigned keycode, unsigned simboloBase, unsigned simbolo);
-
-// Smooth-scroll deltas (GDK's direction: positive toward the user, in whatever unit the caller
-// scales them to, such as Windows' 120 per notch) summed into whole units, positive away from
-// the user as Windows counts them. What is short of a whole unit waits for the next delta; a turn
-// the other way drops it.
-class AcumuladorRoda {
- public:
-  int adicionar(double dy);
-
- private:
-  double resto_ = 0;
-};
 
 }  // namespace plataforma

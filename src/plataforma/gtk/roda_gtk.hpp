@@ -1,12 +1,10 @@
 #pragma once
-// The wheel as both windows count it: Windows' units, 120 a notch, positive away from the user.
+// GDK's scroll events in the wheel's common units (plataforma/roda.hpp).
 #include <gdk/gdk.h>
 
-#include "plataforma/gtk/janela_sessao_teclas.hpp"
+#include "plataforma/roda.hpp"
 
 namespace plataforma {
-
-inline constexpr int unidadesPorNotch = 120;
 
 // The delta of one scroll event: a notch for a wheel step; for smooth scrolling (a touchpad, a
 // fine wheel) the share of a notch, sent once it makes a whole unit, the rest kept in roda for the

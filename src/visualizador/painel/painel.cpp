@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "base/exibivel.hpp"
-#include "visualizador/janelas/desenho.hpp"
+#include "visualizador/paleta.hpp"
 
 namespace visualizador {
 

@@ -7,7 +7,7 @@
 #include "plataforma/janela_painel.hpp"
 #include "plataforma/janela_sessao.hpp"
 #include "plataforma/marca.hpp"
-#include "plataforma/mensagem.hpp"
+#include "plataforma/caixa_erro.hpp"
 
 namespace plataforma {
 
@@ -46,7 +46,6 @@ std::uint8_t* Imagem::pixels() { return nullptr; }
 const std::uint8_t* Imagem::pixels() const { return nullptr; }
 void Imagem::marcarAlterada() {}
 std::uint32_t Imagem::pixel(int, int) const { return 0; }
-base::Vazio Imagem::salvarPNG(const std::string&) const { return base::falha(semJanelas()); }
 
 Fonte::Fonte(int px, int peso) : px_(px), peso_(peso), n_(std::make_unique<Nativa>()) {}
 Fonte::~Fonte() = default;

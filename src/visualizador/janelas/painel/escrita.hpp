@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "visualizador/janelas/desenho.hpp"
+#include "visualizador/janelas/kit_desenho.hpp"
 #include "visualizador/painel/painel.hpp"
 
 namespace visualizador {

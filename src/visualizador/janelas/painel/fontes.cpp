@@ -1,6 +1,6 @@
 #include "visualizador/janelas/painel/fontes.hpp"
 
-#include "visualizador/janelas/desenho.hpp"
+#include "visualizador/janelas/kit_desenho.hpp"
 
 namespace visualizador {
 

@@ -1,6 +1,6 @@
 // The panel's client area: background fills, then every shape through one drawing context,
 // then, once that is closed, every text.
-#include "visualizador/janelas/marca.hpp"
+#include "visualizador/janelas/logo.hpp"
 #include "visualizador/janelas/painel/escrita.hpp"
 
 namespace visualizador {

@@ -2,8 +2,8 @@
 #include <utility>
 
 #include "base/log.hpp"
-#include "visualizador/janelas/desenho.hpp"
-#include "visualizador/janelas/marca.hpp"
+#include "visualizador/janelas/kit_desenho.hpp"
+#include "visualizador/janelas/logo.hpp"
 #include "visualizador/janelas/painel/fontes.hpp"
 #include "visualizador/painel/painel.hpp"
 

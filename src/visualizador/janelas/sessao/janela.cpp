@@ -5,7 +5,7 @@
 #include "base/log.hpp"
 #include "base/thread.hpp"
 #include "plataforma/janela_sessao.hpp"
-#include "visualizador/janelas/marca.hpp"
+#include "visualizador/janelas/logo.hpp"
 #include "visualizador/janelas/sessao/entradas.hpp"
 #include "visualizador/janelas/sessao/fila_entradas.hpp"
 #include "visualizador/janelas/sessao/receber.hpp"

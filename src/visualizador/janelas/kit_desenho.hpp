@@ -9,25 +9,9 @@
 
 #include "base/erro.hpp"
 #include "plataforma/desenho.hpp"
+#include "visualizador/paleta.hpp"
 
 namespace visualizador {
-
-// Colours are 0xRRGGBB.
-constexpr std::uint32_t corAzul = 0x004F80;        // primary buttons, focused field, links
-constexpr std::uint32_t corAzulEscuro = 0x003A5F;  // pressed primary button and link
-constexpr std::uint32_t corNoite = 0x0B1B2E;       // sidebar, titles, caption bar
-constexpr std::uint32_t corCiano = 0x22C3EE;       // highlight button, brand sub-line
-constexpr std::uint32_t corCianoClaro = 0x7FDBF5;  // pressed highlight button
-constexpr std::uint32_t corGelo = 0xF3F7FA;        // content background
-constexpr std::uint32_t corCinza = 0x5B6B7B;       // secondary text, labels, status
-constexpr std::uint32_t corCinzaClaro = 0x9DB0C2;  // sidebar texts
-constexpr std::uint32_t corLinha = 0xD9E2EA;       // card and field borders
-constexpr std::uint32_t corBranco = 0xFFFFFF;      // card fill, text on dark surfaces
-constexpr std::uint32_t corVerde = 0x2BB673;       // agent running
-constexpr std::uint32_t corAmbar = 0xF5A524;       // agent not running
-constexpr std::uint32_t corErro = 0xD64545;        // error status text
-constexpr std::uint32_t corCianoFundo = 0xE8F8FD;  // strip offering to add this computer
-constexpr std::uint32_t corCianoBorda = 0xBFE9F7;  // border of that strip
 
 // Text format flags for escrever, combined with |. Their values are those of the Windows
 // DrawText flags they stand for.
@@ -38,11 +22,6 @@ constexpr unsigned dtQuebra = 16;
 constexpr unsigned dtUmaLinha = 32;
 constexpr unsigned dtSemPrefixo = 2048;  // always in effect: "&" is shown as itself
 constexpr unsigned dtReticencias = 32768;
-
-// Windows COLORREF 0x00BBGGRR of a colour.
-constexpr std::uint32_t colorref(std::uint32_t cor) { return (cor & 0xFF) << 16 | (cor & 0xFF00) | (cor >> 16 & 0xFF); }
-// ARGB of a shape's brush: always opaque.
-constexpr std::uint32_t pincelGdip(std::uint32_t cor) { return 0xFF000000u | (cor & 0xFFFFFF); }
 
 // What a paint pass draws on: the off-screen picture of the whole area.
 using contexto = plataforma::Contexto;
@@ -96,8 +75,7 @@ void escrever(contexto& dc, fonte f, std::string_view s, int x, int y, int w, in
 // the system's sans-serif. Made once by its user and kept for the life of the process.
 fonte novaFonte(int px, int peso);
 
-// Paints without any window: into a picture in memory, or into a PNG file.
+// Paints without any window, into a picture in memory.
 [[nodiscard]] base::Resultado<plataforma::Imagem> pintarImagem(int largura, int altura, const pintura& pintar);
-[[nodiscard]] base::Vazio pintarPNG(const std::string& caminho, int largura, int altura, const pintura& pintar);
 
 }  // namespace visualizador

@@ -1,4 +1,4 @@
-#include "plataforma/mensagem.hpp"
+#include "plataforma/caixa_erro.hpp"
 
 #include <gtk/gtk.h>
 

@@ -2,17 +2,18 @@
 // The keys and buttons the session window has sent down and not yet up. Once the focus has gone,
 // their releases reach other windows, never ours: the window releases them itself as it loses the
 // focus, or the remote computer would keep them held.
+#include <span>
 #include <vector>
 
-#include "plataforma/gtk/janela_sessao_teclas.hpp"
 #include "plataforma/janela_sessao.hpp"
 
 namespace plataforma {
 
 class Pressionadas {
  public:
-  // A key event as sent: keycode is the X key, teclas what it sent. A repeat adds nothing.
-  void tecla(unsigned keycode, const TeclasDoEvento& teclas, bool desce);
+  // A key event as sent: codigo is the window system's own number for the physical key (never 0),
+  // teclas what it sent. A repeat adds nothing.
+  void tecla(unsigned codigo, std::span<const TeclaWindows> teclas, bool desce);
   // False for the release of a button that is not held: the window released it already, when
   // the focus went, and the press's implicit grab still brings the real one.
   bool botao(BotaoSessao b, bool desce);
@@ -29,7 +30,7 @@ class Pressionadas {
 
  private:
   struct Item {
-    unsigned keycode = 0;  // 0: a button
+    unsigned codigo = 0;  // 0: a button
     Solta solta;
   };
   std::vector<Item> itens_;  // in the order pressed

@@ -1,4 +1,4 @@
-#include "visualizador/janelas/desenho.hpp"
+#include "visualizador/janelas/kit_desenho.hpp"
 
 #include <deque>
 #include <memory>
@@ -77,12 +77,6 @@ base::Resultado<plataforma::Imagem> pintarImagem(int largura, int altura, const 
     if (pintar) pintar(dc, largura, altura);
   }
   return imagem;
-}
-
-base::Vazio pintarPNG(const std::string& caminho, int largura, int altura, const pintura& pintar) {
-  auto imagem = pintarImagem(largura, altura, pintar);
-  if (!imagem) return base::falha(imagem.error());
-  return imagem->salvarPNG(caminho);
 }
 
 }  // namespace visualizador

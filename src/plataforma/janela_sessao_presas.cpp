@@ -1,17 +1,17 @@
-#include "plataforma/gtk/janela_sessao_presas.hpp"
+#include "plataforma/janela_sessao_presas.hpp"
 
 #include <algorithm>
 
 namespace plataforma {
 
-void Pressionadas::tecla(unsigned keycode, const TeclasDoEvento& teclas, bool desce) {
-  auto desta = [keycode](const Item& i) { return i.keycode == keycode && i.solta.ehTecla; };
+void Pressionadas::tecla(unsigned codigo, std::span<const TeclaWindows> teclas, bool desce) {
+  auto desta = [codigo](const Item& i) { return i.codigo == codigo && i.solta.ehTecla; };
   if (!desce) {
     std::erase_if(itens_, desta);
     return;
   }
-  if (keycode == 0 || std::ranges::any_of(itens_, desta)) return;
-  for (const auto& t : teclas) itens_.push_back({keycode, {true, t, {}}});
+  if (codigo == 0 || std::ranges::any_of(itens_, desta)) return;
+  for (const auto& t : teclas) itens_.push_back({codigo, {true, t, {}}});
 }
 
 bool Pressionadas::botao(BotaoSessao b, bool desce) {

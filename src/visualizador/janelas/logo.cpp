@@ -1,4 +1,4 @@
-#include "visualizador/janelas/marca.hpp"
+#include "visualizador/janelas/logo.hpp"
 
 #include <png.h>
 
@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "visualizador/janelas/desenho.hpp"
+#include "visualizador/janelas/kit_desenho.hpp"
 
 namespace visualizador {
 

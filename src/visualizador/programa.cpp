@@ -1,4 +1,4 @@
-#include "visualizador/entrada.hpp"
+#include "visualizador/programa.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +10,7 @@
 #include "base/exibivel.hpp"
 #include "base/flags.hpp"
 #include "base/log.hpp"
-#include "plataforma/mensagem.hpp"
+#include "plataforma/caixa_erro.hpp"
 #include "plataforma/protecao.hpp"
 #include "protocolo/mensagens.hpp"
 #include "visualizador/configuracao.hpp"
