@@ -97,15 +97,6 @@ struct fontes {
   const plataforma::Fonte* senha = nullptr;    // 18
 };
 
-// One button's paint pass: where, on what, in which state.
-struct drawItem {
-  Controle Hwnd = 0;
-  plataforma::Contexto* Hdc = nullptr;
-  int Esq = 0, Topo = 0, Dir = 0, Base = 0;
-  bool apertado = false;
-  bool foco = false;
-};
-
 // What the panel needs from outside that tests replace.
 struct DependenciasPainel {
   std::function<std::optional<loginSalvo>()> carregarLogin;
@@ -146,7 +137,8 @@ class painel {
   painel& operator=(const painel&) = delete;
 
   // --- window and controls
-  // Binds the record to its window: the events the window reports come here.
+  // The events the window reports that act on the record; the paint passes are the window's
+  // side's own (janelas/painel/pintura.hpp).
   plataforma::EventosPainel eventos();
   // Start-up after the window exists and fonts are made: login, agent, screen, controls, layout,
   // focus, the first refresh and the timers. The window is shown by the caller.
@@ -186,12 +178,7 @@ class painel {
   int n(double v) const;
   double e(double v) const { return v * escala; }
 
-  // --- painting (the window's paint passes)
-  void pintar(plataforma::Contexto& dc, int w, int h) const;
-  void desenharBotao(const drawItem& di) const;
-
   // --- the computer list
-  void pintarLista(plataforma::Contexto& dc, int w, int h) const;
   int linhaEm(int y) const;
   bool temBotao(const conta::Dispositivo& d) const;
   struct caixa {
