@@ -104,7 +104,18 @@ struct DependenciasPainel {
   // One account request; aprender says whether a first fingerprint may be learnt.
   std::function<base::Resultado<conta::Resposta>(const std::string& servidor, const conta::Pedido&, bool aprender)>
       pedir;
+  // Seals and keeps the signed-in account's token and key; forgets them.
+  std::function<base::Vazio(const std::string& servidor, const std::string& email, const std::string& token,
+                            base::Visao chaveConta)>
+      salvarLogin;
+  std::function<void()> apagarLogin;
+  // Opens the account key kept with a saved login.
+  std::function<base::Resultado<seguranca::Chave32>(const loginSalvo&)> chave;
+  // The server the panel talks to, and the user's choice of it (empty: the default).
   std::function<std::string()> servidorAtual;
+  std::function<base::Vazio(const std::string&)> definirServidor;
+  // This computer's identifier, sent with the account requests.
+  std::function<std::string()> maquinaID;
   std::function<base::Resultado<std::string>()> caminhoExecutavel;
   // Starts a program, not waited for; ambiente is laid over this process's environment.
   std::function<base::Resultado<plataforma::Programa>(const std::vector<std::string>& argumentos,
@@ -118,7 +129,8 @@ struct DependenciasPainel {
   // Seconds since the Unix epoch.
   std::function<std::int64_t()> agora;
 };
-// The real ones: the saved login, agente.json, the account service, the settings file, xdg-open.
+// The real ones: the saved login, agente.json, the account service, the settings file, the machine
+// GUID, xdg-open.
 DependenciasPainel dependenciasReais();
 
 // Where UI steps wait for the window's thread. Background tasks hold a share of it, so one that
