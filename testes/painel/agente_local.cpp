@@ -4,9 +4,9 @@
 #include <atomic>
 #include <thread>
 
-#include "../visualizador/ambiente.hpp"
 #include "base/hex.hpp"
 #include "base/json.hpp"
+#include "comum/ambiente.hpp"
 #include "painel_teste.hpp"
 #include "seguranca/seguranca.hpp"
 #include "visualizador/configuracao.hpp"

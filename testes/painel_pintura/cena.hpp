@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "apoio/janela_painel_falsa.hpp"
-#include "desenho/pixels.hpp"
+#include "comum/pixels.hpp"
 #include "plataforma/janela_painel.hpp"
 #include "visualizador/janelas/kit_desenho.hpp"
 #include "visualizador/janelas/painel/fontes.hpp"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <sstream>
 
-#include "../janela_xvfb/xvfb.hpp"
+#include "comum/xvfb.hpp"
 #include "conta/conta.hpp"
 #include "visualizador/janelas/kit_desenho.hpp"
 #include "visualizador/janelas/logo.hpp"

@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "comum/ambiente.hpp"
 #include "plataforma/processos.hpp"
-#include "visualizador/ambiente.hpp"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The settings file: its exact form, its permissions, what a damaged file gives, and the pins.
 #include "visualizador/configuracao.hpp"
 
+#include "comum/ambiente.hpp"
 #include "protocolo/mensagens.hpp"
-#include "visualizador/ambiente.hpp"
 
 namespace {
 
