@@ -1,5 +1,5 @@
-#include "plataforma/janela_sessao_presas.hpp"
 #include "plataforma/gtk/janela_sessao_teclas.hpp"
+#include "plataforma/janela_sessao_presas.hpp"
 
 #include <gtest/gtest.h>
 
