@@ -85,7 +85,8 @@ class JanelaGtk final : public JanelaSessao {
     gtk_widget_set_app_paintable(janela, TRUE);
     gtk_container_add(GTK_CONTAINER(janela), area);
     gtk_widget_add_events(area, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                                    GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
+                                    GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_ENTER_NOTIFY_MASK |
+                                    GDK_LEAVE_NOTIFY_MASK);
 
     g_signal_connect(janela, "destroy", G_CALLBACK(aoDestruir), this);
     g_signal_connect(janela, "map-event", G_CALLBACK(aoMapear), this);
@@ -100,6 +101,8 @@ class JanelaGtk final : public JanelaSessao {
     g_signal_connect(area, "button-press-event", G_CALLBACK(aoBotao), this);
     g_signal_connect(area, "button-release-event", G_CALLBACK(aoBotao), this);
     g_signal_connect(area, "scroll-event", G_CALLBACK(aoRolar), this);
+    g_signal_connect(area, "enter-notify-event", G_CALLBACK(aoCruzar), this);
+    g_signal_connect(area, "leave-notify-event", G_CALLBACK(aoCruzar), this);
 
     gtk_widget_show_all(janela);
   }
@@ -269,17 +272,40 @@ class JanelaGtk final : public JanelaSessao {
     return TRUE;
   }
 
-  // The keyboard is taken while the window has the focus, so that the window manager's own
-  // shortcuts (Alt+F4, Alt+Tab, the Windows key's) reach the remote computer instead of acting
-  // here. The pointer stays free: the close box and the other windows are a click away.
-  static gboolean aoGanharFoco(GtkWidget* w, GdkEventFocus*, gpointer dados) {
+  // The keyboard is taken while the window has the focus and the pointer is over it, so that the
+  // window manager's own shortcuts (Alt+F4, Alt+Tab, the Windows key's) reach the remote computer
+  // instead of acting here. With the pointer elsewhere they are the desktop's again: Alt+Tab then
+  // switches away without the mouse. The pointer itself is never taken: the close box and the
+  // other windows are a move away.
+  static gboolean aoGanharFoco(GtkWidget*, GdkEventFocus*, gpointer dados) {
     auto* eu = static_cast<JanelaGtk*>(dados);
-    if (eu->agarrado_ || !gtk_widget_get_realized(w)) return FALSE;
-    GdkSeat* assento = gdk_display_get_default_seat(gtk_widget_get_display(w));
-    eu->agarrado_ = gdk_seat_grab(assento, gtk_widget_get_window(w), GDK_SEAT_CAPABILITY_KEYBOARD, FALSE, nullptr,
-                                  nullptr, nullptr, nullptr) == GDK_GRAB_SUCCESS;
-    if (eu->agarrado_ && eu->vigia_ == 0) eu->vigia_ = g_timeout_add(intervaloVigia, vigiarFoco, eu);
+    eu->focada_ = true;
+    eu->agarrar();
     return FALSE;
+  }
+
+  // Crossings made by grabs are not the pointer moving.
+  static gboolean aoCruzar(GtkWidget*, GdkEventCrossing* ev, gpointer dados) {
+    auto* eu = static_cast<JanelaGtk*>(dados);
+    if (ev->mode == GDK_CROSSING_GRAB || ev->mode == GDK_CROSSING_UNGRAB) return FALSE;
+    eu->ponteiroDentro_ = ev->type == GDK_ENTER_NOTIFY;
+    if (eu->ponteiroDentro_) {
+      eu->agarrar();
+    } else if (eu->agarrado_) {
+      // The focus stays, and with it the keys' own releases; those held now go up on the remote
+      // side at once, as they would if the focus went, since a shortcut may now take it.
+      eu->soltarTeclado();
+      eu->soltarTeclasPresas();
+    }
+    return FALSE;
+  }
+
+  void agarrar() {
+    if (agarrado_ || !focada_ || !ponteiroDentro_ || !janela_ || !gtk_widget_get_realized(janela_)) return;
+    GdkSeat* assento = gdk_display_get_default_seat(gtk_widget_get_display(janela_));
+    agarrado_ = gdk_seat_grab(assento, gtk_widget_get_window(janela_), GDK_SEAT_CAPABILITY_KEYBOARD, FALSE, nullptr,
+                              nullptr, nullptr, nullptr) == GDK_GRAB_SUCCESS;
+    if (agarrado_ && vigia_ == 0) vigia_ = g_timeout_add(intervaloVigia, vigiarFoco, this);
   }
 
   // While the keyboard is ours, X tells of the focus going to another window only as a change
@@ -296,6 +322,7 @@ class JanelaGtk final : public JanelaSessao {
     if (ativa) g_object_unref(ativa);
     if (!outra) return G_SOURCE_CONTINUE;
     eu->vigia_ = 0;  // soltarTeclado must not remove the source being run
+    eu->focada_ = false;
     eu->soltarTeclado();
     eu->soltarPresas();
     return G_SOURCE_REMOVE;
@@ -303,6 +330,7 @@ class JanelaGtk final : public JanelaSessao {
 
   static gboolean aoPerderFoco(GtkWidget*, GdkEventFocus*, gpointer dados) {
     auto* eu = static_cast<JanelaGtk*>(dados);
+    eu->focada_ = false;
     eu->soltarTeclado();
     eu->soltarPresas();
     return FALSE;
@@ -325,6 +353,11 @@ class JanelaGtk final : public JanelaSessao {
     if (janela_) gdk_seat_ungrab(gdk_display_get_default_seat(gtk_widget_get_display(janela_)));
   }
 
+  void soltarTeclasPresas() {
+    if (!eventos_.tecla) return;
+    for (const auto& s : presas_.soltarTeclas()) eventos_.tecla(s.tecla, false);
+  }
+
   void soltarPresas() {
     for (const auto& s : presas_.soltarTodas()) {
       if (s.ehTecla && eventos_.tecla) eventos_.tecla(s.tecla, false);
@@ -345,7 +378,9 @@ class JanelaGtk final : public JanelaSessao {
   Pressionadas presas_;
   Ponto ultimo_;  // the pointer's last position seen, for releases made up when the focus goes
   bool agarrado_ = false;
-  guint vigia_ = 0;  // the focus watch while the keyboard is ours
+  bool focada_ = false;          // as GTK last said, or until the focus watch saw another window active
+  bool ponteiroDentro_ = false;  // over the client area
+  guint vigia_ = 0;              // the focus watch while the keyboard is ours
   bool ajustado_ = false;
 };
 
