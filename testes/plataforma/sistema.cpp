@@ -2,8 +2,11 @@
 #include "plataforma/sistema.hpp"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <algorithm>
 #include <cstdio>
@@ -221,6 +224,64 @@ TEST(Processos, PeloNomeSemCaixa) {
       {"processo-que-nao-existe-tq", false},
   };
   for (const auto& c : casos) EXPECT_EQ(processoRodando(c.nome), c.rodando) << c.nome;
+}
+
+// A process of this name, run by the user `uid` (none: this one's), that sleeps until the test
+// ends it; it carries the name in comm only, its executable being this test program.
+class ProcessoNomeado {
+ public:
+  ProcessoNomeado(const std::string& nome, std::optional<uid_t> uid) {
+    int cano[2];
+    if (::pipe(cano) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(cano[0]);
+      char pronto = 'p';
+      if (::prctl(PR_SET_NAME, nome.c_str()) != 0) pronto = 'n';
+      if (uid && (::setgid(*uid) != 0 || ::setuid(*uid) != 0)) pronto = 'u';
+      [[maybe_unused]] auto n = ::write(cano[1], &pronto, 1);
+      if (pronto != 'p') ::_exit(1);
+      for (;;) ::pause();
+    }
+    ::close(cano[1]);
+    if (pid_ > 0 && ::read(cano[0], &estado_, 1) != 1) estado_ = '?';
+    ::close(cano[0]);
+  }
+  ~ProcessoNomeado() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  ProcessoNomeado(const ProcessoNomeado&) = delete;
+  ProcessoNomeado& operator=(const ProcessoNomeado&) = delete;
+
+  // 'p' when it runs under that name and user; otherwise what failed.
+  char estado() const { return pid_ > 0 ? estado_ : 'f'; }
+
+ private:
+  pid_t pid_ = -1;
+  char estado_ = '?';
+};
+
+// The agent of another user on the same computer does not turn this user's access on.
+TEST(Processos, SoOsDesteUsuario) {
+  const std::string nome = "agente" + std::to_string(::getpid());  // not an agent another test runs
+  ASSERT_FALSE(processoRodando(nome));
+  struct {
+    const char* quem;
+    std::optional<uid_t> uid;
+    bool rodando;
+  } casos[] = {
+      {"deste usuario", std::nullopt, true},
+      {"de outro usuario", 65534, false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.quem);
+    if (c.uid && ::geteuid() != 0) GTEST_SKIP() << "precisa de root para rodar um processo como outro usuário";
+    ProcessoNomeado p(nome, c.uid);
+    ASSERT_EQ(p.estado(), 'p') << "n: sem o nome; u: sem trocar de usuário; f: sem fork";
+    EXPECT_EQ(processoRodando(nome), c.rodando);
+  }
 }
 
 }  // namespace
