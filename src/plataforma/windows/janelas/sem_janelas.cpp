@@ -3,11 +3,11 @@
 // plain message instead of a crash. Drawing is never reached, since no picture can be made.
 #include <cstdio>
 
+#include "plataforma/caixa_erro.hpp"
 #include "plataforma/desenho.hpp"
 #include "plataforma/janela_painel.hpp"
 #include "plataforma/janela_sessao.hpp"
 #include "plataforma/marca.hpp"
-#include "plataforma/caixa_erro.hpp"
 
 namespace plataforma {
 
