@@ -179,6 +179,38 @@ TEST(Desenho, DepoisDeFecharNaoDesenha) {
   EXPECT_TRUE(testes::tinta(img, 0, 0, -1, -1, 1).vazio());
 }
 
+// Shapes, fills and text may be drawn by different engines on the same picture; whatever the
+// order of the calls, the later one lies on top.
+TEST(Desenho, ChamadaPosteriorFicaPorCima) {
+  auto img = testes::pintada(80, 20, [](contexto& dc, int, int) {
+    desenho g = novoDesenho(dc);
+    g.retangulo(0, 0, 30, 20, 0, corAzul);
+    preencher(dc, 10, 0, 30, 20, corVerde);
+    escrever(dc, novaFonte(16, 700), "HHHHHHHHHH", 0, 0, 80, 20, corBranco, dtUmaLinha);
+    g.retangulo(20, 0, 30, 20, 0, corErro);
+    preencher(dc, 50, 0, 30, 20, corNoite);
+    g.circulo(70, 5, 10, corAmbar);
+  });
+  for (int y = 0; y < 20; ++y) {
+    EXPECT_EQ(img.pixel(20, y), pincelGdip(corErro)) << y;
+    EXPECT_EQ(img.pixel(49, y), pincelGdip(corErro)) << y;
+    EXPECT_EQ(img.pixel(50, y), pincelGdip(corNoite)) << y;
+  }
+  EXPECT_EQ(img.pixel(75, 10), pincelGdip(corAmbar));
+  // Under the text, some of each earlier colour shows beside its ink.
+  int branco = 0, azul = 0, verde = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) {
+      const std::uint32_t p = img.pixel(x, y);
+      branco += testes::diferenca(p, pincelGdip(corBranco)) < 48;
+      azul += p == pincelGdip(corAzul);
+      verde += p == pincelGdip(corVerde);
+    }
+  EXPECT_GT(branco, 10);
+  EXPECT_GT(azul, 10);
+  EXPECT_GT(verde, 10);
+}
+
 TEST(Imagem, EscaladaPreencheORetanguloComAsCoresDaOrigem) {
   // A 2 × 2 picture: red, green / blue, white.
   auto fonte = plataforma::Imagem::criar(2, 2);
