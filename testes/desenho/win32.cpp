@@ -5,12 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "pixels.hpp"
+#include "plataforma/caixa_erro.hpp"
 #include "plataforma/win32/desenho_win32.hpp"
 #include "plataforma/win32/marca_win32.hpp"
+#include "plataforma/windows/texto_largo.hpp"
 #include "visualizador/janelas/kit_desenho.hpp"
 #include "visualizador/janelas/logo.hpp"
 
@@ -167,6 +173,46 @@ TEST(CoresDoTitulo, DefinidasOndeOSistemaTemODwm) {
   // Every Windows this program runs on has dwmapi.dll with the function, and so has Wine.
   EXPECT_TRUE(plataforma::definirCoresDoTitulo(plataforma::janelaNativa(hwnd), corNoite, corBranco));
   ::DestroyWindow(hwnd);
+}
+
+// The texts of a window's children.
+std::vector<std::wstring> textosDosFilhos(HWND janela) {
+  std::vector<std::wstring> textos;
+  ::EnumChildWindows(
+      janela,
+      [](HWND filho, LPARAM dados) -> BOOL {
+        wchar_t texto[256] = {};
+        ::GetWindowTextW(filho, texto, 256);
+        reinterpret_cast<std::vector<std::wstring>*>(dados)->emplace_back(texto);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&textos));
+  return textos;
+}
+
+TEST(ErroJanela, CaixaDoProgramaComOTextoInteiro) {
+  HWND teste = novaJanela();
+  if (!teste) GTEST_SKIP() << "sem janelas neste sistema: caixa de erro não testada";
+  ::DestroyWindow(teste);
+  // Accents need the text in UTF-16; "&" must not become a mnemonic.
+  const std::string texto = "Não conectou em servidor:7070: senha inválida & recusada";
+  std::atomic<bool> voltou{false};
+  std::vector<std::wstring> vistos;
+  // Closes the box once it shows; ends with nothing seen if erroJanela returns without one.
+  std::thread fechar([&] {
+    while (!voltou) {
+      if (HWND caixa = ::FindWindowW(nullptr, L"Tavel Quimora")) {
+        vistos = textosDosFilhos(caixa);
+        ::PostMessageW(caixa, WM_COMMAND, IDOK, 0);
+        return;
+      }
+      ::Sleep(20);
+    }
+  });
+  plataforma::erroJanela(texto);
+  voltou = true;
+  fechar.join();
+  EXPECT_NE(std::find(vistos.begin(), vistos.end(), plataforma::windows::largo(texto)), vistos.end());
 }
 
 }  // namespace

@@ -2,9 +2,10 @@
 // What the drawing backend's types hold on Windows, and the paint destination of a WM_PAINT
 // handler. Only the backend's own sources and the Win32 windows include this.
 #include <windows.h>
-// After windows.h; GDI+'s headers need the OLE types the lean windows.h leaves out.
-#include <gdiplus.h>
+// After windows.h: the OLE types the lean windows.h leaves out, which GDI+'s headers need.
 #include <objidl.h>
+// After objidl.h.
+#include <gdiplus.h>
 
 #include <cstdint>
 #include <mutex>

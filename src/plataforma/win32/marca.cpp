@@ -104,11 +104,11 @@ bool definirCoresDoTitulo(JanelaNativa* janela, std::uint32_t fundo, std::uint32
                      reinterpret_cast<void*>(::GetProcAddress(dwm, "DwmSetWindowAttribute")))
                : nullptr;
   }();
-  if (!definir) return false;
+  HWND hwnd = hwndDe(janela);
+  if (!definir || !hwnd) return false;
   // DWMWA_CAPTION_COLOR and DWMWA_TEXT_COLOR; systems that do not know them ignore them.
   constexpr DWORD corDaLegenda = 35, corDoTextoDaLegenda = 36;
   const COLORREF f = corGdi(fundo), t = corGdi(texto);
-  HWND hwnd = hwndDe(janela);
   definir(hwnd, corDaLegenda, &f, sizeof f);
   definir(hwnd, corDoTextoDaLegenda, &t, sizeof t);
   return true;
