@@ -2,8 +2,8 @@
 #include "protocolo/mensagens.hpp"
 #include "visualizador/ambiente.hpp"
 #include "visualizador/configuracao.hpp"
-#include "visualizador/programa.hpp"
 #include "visualizador/login.hpp"
+#include "visualizador/programa.hpp"
 
 namespace {
 
