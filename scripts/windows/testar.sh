@@ -111,6 +111,10 @@ FIM
 chmod +x "$programa"
 VISUALIZADOR_SOB_TESTE=$programa VISUALIZADOR_SOB_TESTE_SISTEMA=windows rodar_suite visualizador.exe \
   "$pasta/ponta_a_ponta.log" "$linux/testes/testes_sessao" --gtest_filter='Sessao.*:TextoDoPar.*'
+# Its session window as a user meets it, on the Linux test's own X server: Wine's windows go to the
+# DISPLAY the launcher passes on.
+VISUALIZADOR_SOB_TESTE=$programa VISUALIZADOR_SOB_TESTE_SISTEMA=windows rodar_suite "janela (.exe)" \
+  "$pasta/janela.log" "$linux/testes/testes_janela_xvfb" --gtest_filter='ProgramaJanela.*'
 
 echo "Windows: $passaram passed, $falharam failed"
 if ((${#suites_com_falha[@]})); then

@@ -1,11 +1,10 @@
-// The window system on Windows, until its own backend lands: nothing can be opened, and every
-// request for a window says so, so that the modes without windows work and the others end with a
-// plain message instead of a crash. Drawing is never reached, since no picture can be made.
+// What of the window system on Windows has no backend yet (win32/ has the session window): the
+// panel cannot be opened, and asking for it says so, so that it ends with a plain message instead
+// of a crash. Drawing is never reached, since no picture can be made.
 #include <cstdio>
 
 #include "plataforma/desenho.hpp"
 #include "plataforma/janela_painel.hpp"
-#include "plataforma/janela_sessao.hpp"
 #include "plataforma/marca.hpp"
 #include "plataforma/caixa_erro.hpp"
 
@@ -16,10 +15,6 @@ namespace {
 base::Erro semJanelas() { return base::Erro("as janelas ainda não estão disponíveis neste sistema"); }
 
 }  // namespace
-
-base::Resultado<std::unique_ptr<JanelaSessao>> JanelaSessao::abrir(const std::string&, int, int, EventosSessao) {
-  return base::falha(semJanelas());
-}
 
 base::Resultado<std::unique_ptr<JanelaPainel>> JanelaPainel::criar(const std::string&, EventosPainel) {
   return base::falha(semJanelas());
