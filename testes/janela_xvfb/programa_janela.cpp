@@ -139,7 +139,7 @@ TEST(ProgramaJanela, ComoUmUsuarioAUsa) {
   x.rodar({"xdotool", "click", "1", "click", "4", "click", "5"});
   // Letters, Enter, an arrow and the keypad's Enter (these two extended), then Alt+F4, which goes
   // to the remote computer too.
-  x.rodar({"xdotool", "key", "a", "Return", "Left", "KP_Enter", "alt+F4"});
+  x.rodar({"xdotool", "key", "a", "Return", "Left", "KP_Enter", "keydown", "Alt_L", "key", "F4", "keyup", "Alt_L"});
   const int y = visualizador::posicao(10, ca);
   const std::vector<Evento> esperados = {
       mouse(65535, y, protocolo::MouseMover),
