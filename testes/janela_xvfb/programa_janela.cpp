@@ -72,11 +72,21 @@ TEST(ProgramaJanela, ComoUmUsuarioAUsa) {
   if (!std::filesystem::exists(BINARIO_SERVIDOR) || !std::filesystem::exists(BINARIO_AGENTE))
     GTEST_SKIP() << "servidor ou agente não compilados";
 
-  testes::Xvfb x(1600, 1000, true);
+  // Windows has no window manager of its own: Alt+F4 reaches the window, whose default handling
+  // would close it. Under Wine, openbox's shortcut would close it first, so the Windows program
+  // gets a desktop without it.
+  testes::PastaTemp pasta;
+  std::string config;
+  if (testes::programaWindows()) {
+    const std::string rc = testes::lerArquivo("/etc/xdg/openbox/rc.xml");
+    if (rc.empty()) GTEST_SKIP() << "sem /etc/xdg/openbox/rc.xml";
+    config = pasta / "rc.xml";
+    testes::gravarArquivo(config, std::regex_replace(rc, std::regex(R"(<keybind key="A-F4">[\s\S]*?</keybind>)"), ""));
+  }
+  testes::Xvfb x(1600, 1000, true, config);
   testes::ServidorTeste srv;
   // A slow stream: the picture changes little between the reference and the screenshot.
   testes::AgenteTeste ag(srv.endereco(), {"-largura", "640", "-altura", "400", "-qps", "2"});
-  testes::PastaTemp pasta;
   const testes::Copia agente = quadroDoAgente(srv, ag, pasta.caminho());
   ASSERT_GT(agente.largura, 0) << "sem o quadro do agente";
 
@@ -111,8 +121,19 @@ TEST(ProgramaJanela, ComoUmUsuarioAUsa) {
   ASSERT_TRUE(testes::esperarAte([&] { return (c = x.cliente(janela)).size() == 4; })) << "sem geometria";
   const int cl = c[2], ca = c[3];
 
-  // The agent's picture stretched over the whole client area, the pointer kept off it (Xvfb draws
-  // it into screenshots).
+  // The agent draws each session's pointer where that session last put it: the reference's is in
+  // the top-left corner, and the window's is brought there too. Then the pointer is kept off the
+  // window (Xvfb draws it into screenshots), which sends nothing: the window takes no capture.
+  ASSERT_TRUE(testes::repetirAte(
+      [&] {
+        x.rodar({"xdotool", "mousemove", "--window", janela, "0", "0"});
+      },
+      [&] {
+        auto r = recebidos(ag);
+        return !r.empty() && r.back() == mouse(0, 0, protocolo::MouseMover);
+      }))
+      << "o ponteiro não chegou ao agente: " << texto(recebidos(ag)) << "\n"
+      << testes::lerArquivo(log);
   x.rodar({"xdotool", "mousemove", "1590", "10"});
   std::string porque;
   EXPECT_TRUE(testes::esperarAte(
