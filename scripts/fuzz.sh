@@ -12,7 +12,7 @@ segundos=${1:-15}
 shift || true
 dir=${FUZZ_DIR:-build-fuzz}
 command -v clang++ >/dev/null || { echo "clang++ não instalado: apt-get install clang"; exit 1; }
-CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCOM_TESTES=OFF -DCOM_BENCH=OFF >/dev/null
+CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCOM_TESTES=OFF -DCOM_BENCH=OFF -DCOM_FUZZ=ON >/dev/null
 if [ $# -gt 0 ]; then nomes=("$@"); else nomes=(); for f in fuzz/*.cpp; do nomes+=("$(basename "$f" .cpp)"); done; fi
 cmake --build "$dir" -j"$(nproc)" --target "${nomes[@]/#/fuzz_}"
 mkdir -p "$dir/artefatos" "$dir/registros"

@@ -30,8 +30,9 @@ enum class Pasta { privada, comum, existente };
                                              Pasta pasta = Pasta::privada);
 
 // Creates `pasta` and any missing parent with owner-only permissions. A `pasta` that already
-// exists must be a folder of this user that nobody else may read or enter: one that is not is
-// refused rather than trusted with keys and logins.
+// exists must be a folder of this user; one that others may read or enter is made owner-only
+// (and logged). A link, or a folder of another user, is refused rather than trusted with keys and
+// logins.
 [[nodiscard]] base::Vazio criarPastaPrivada(const std::string& pasta);
 
 // Flushes a folder's entries (a rename or link just made in it) to disk.

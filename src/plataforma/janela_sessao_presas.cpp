@@ -21,12 +21,15 @@ bool Pressionadas::botao(BotaoSessao b, bool desce) {
   return true;
 }
 
-std::vector<Pressionadas::Solta> Pressionadas::soltarTodas() {
+std::vector<Pressionadas::Solta> Pressionadas::soltar(bool botoes) {
   std::vector<Solta> r;
   for (auto i = itens_.rbegin(); i != itens_.rend(); ++i)
-    if (std::ranges::find(r, i->solta) == r.end()) r.push_back(i->solta);
-  itens_.clear();
+    if ((botoes || i->solta.ehTecla) && std::ranges::find(r, i->solta) == r.end()) r.push_back(i->solta);
+  std::erase_if(itens_, [botoes](const Item& i) { return botoes || i.solta.ehTecla; });
   return r;
 }
+
+std::vector<Pressionadas::Solta> Pressionadas::soltarTodas() { return soltar(true); }
+std::vector<Pressionadas::Solta> Pressionadas::soltarTeclas() { return soltar(false); }
 
 }  // namespace plataforma

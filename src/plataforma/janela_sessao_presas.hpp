@@ -27,8 +27,13 @@ class Pressionadas {
   // Everything held, last pressed first, each Windows key once (both Shift keys are one key to
   // Windows); forgets them.
   std::vector<Solta> soltarTodas();
+  // The same for the keys alone; the buttons stay held (the pointer's grab still brings their
+  // releases).
+  std::vector<Solta> soltarTeclas();
 
  private:
+  std::vector<Solta> soltar(bool botoes);
+
   struct Item {
     unsigned codigo = 0;  // 0: a button
     Solta solta;

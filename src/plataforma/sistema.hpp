@@ -11,7 +11,8 @@ namespace plataforma {
 [[nodiscard]] base::Resultado<std::string> caminhoExecutavel();
 // This computer's host name; empty when it cannot be read.
 std::string nomeComputador();
-// Hands `url` to the desktop's browser opener and returns without waiting for it.
+// Hands `url` to the desktop's browser opener and returns without waiting for it; the opener,
+// however long it runs, leaves nothing behind for this process to reap.
 [[nodiscard]] base::Vazio abrirPagina(const std::string& url);
 
 // A started program; destroying the handle does not stop the program but does reap it when it

@@ -1,10 +1,11 @@
 // The GTK side of a paint pass: a drawing area's "draw" handler painting through pintarDuplo.
-// Needs a display; skipped without one.
+// On an X server of its own; skipped without Xvfb.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 #include <cstdlib>
 
+#include "comum/janelas_gtk.hpp"
 #include "plataforma/gtk/desenho_gtk.hpp"
 #include "visualizador/janelas/kit_desenho.hpp"
 
@@ -32,8 +33,8 @@ gboolean aoDesenhar(GtkWidget* area, cairo_t* cr, gpointer dados) {
 }
 
 TEST(DesenhoGtk, AreaDeDesenhoPintaInteiraPelaPassadaDupla) {
-  setenv("NO_AT_BRIDGE", "1", 0);  // no accessibility bus: nothing to reach, and it leaks at exit
-  if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "sem display: pintura numa janela GTK não testada";
+  if (auto porque = testes::abrirGtkNumXvfb(); !porque.empty())
+    GTEST_SKIP() << porque << ": pintura numa janela GTK não testada";
   Registro r;
   GtkWidget* janela = gtk_offscreen_window_new();
   GtkWidget* area = gtk_drawing_area_new();

@@ -8,7 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "pixels.hpp"
+#include "comum/janelas_gtk.hpp"
+#include "comum/pixels.hpp"
 #include "plataforma/gtk/marca_gtk.hpp"
 #include "visualizador/janelas/kit_desenho.hpp"
 #include "visualizador/janelas/logo.hpp"
@@ -148,10 +149,10 @@ TEST(Icones, LadoInvalidoNaoDaIcone) {
   EXPECT_EQ(tamanhosDosIcones(-1).pequeno, 0);
 }
 
-// Needs a display: without one GTK cannot make windows, and the part is skipped.
+// On an X server of its own: without Xvfb GTK cannot make windows, and the part is skipped.
 TEST(AplicarMarca, DuasJanelasRecebemIconesDaMesmaDecodificacao) {
-  setenv("NO_AT_BRIDGE", "1", 0);  // no accessibility bus: nothing to reach, and it leaks at exit
-  if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "sem display: ícones de janela GTK não testados";
+  if (auto porque = testes::abrirGtkNumXvfb(); !porque.empty())
+    GTEST_SKIP() << porque << ": ícones de janela GTK não testados";
   struct Caso {
     double escala;
     int grande, pequeno;

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "pixels.hpp"
+#include "comum/pixels.hpp"
 #include "visualizador/janelas/kit_desenho.hpp"
 #include "visualizador/sessao/imagem.hpp"
 

@@ -1,5 +1,5 @@
-#include "plataforma/janela_sessao_presas.hpp"
 #include "plataforma/gtk/janela_sessao_teclas.hpp"
+#include "plataforma/janela_sessao_presas.hpp"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +57,18 @@ TEST(Pressionadas, SoltaOQueFicouNaOrdemInversa) {
     EXPECT_EQ(p.soltarTodas(), c.soltas) << c.nome;
     EXPECT_TRUE(p.soltarTodas().empty()) << c.nome << ": soltas duas vezes";
   }
+}
+
+// The pointer leaving with the focus still here lets the keyboard go: the keys go up on the remote
+// side, the held button stays down until its own release comes.
+TEST(Pressionadas, SoTeclasSoltasDeixamOBotao) {
+  Pressionadas p;
+  p.botao(BotaoSessao::Esquerdo, true);
+  p.tecla(37, uma(0x11), true);
+  p.tecla(38, uma('A'), true);
+  EXPECT_EQ(p.soltarTeclas(), (std::vector<Solta>{tecla('A'), tecla(0x11)}));
+  EXPECT_TRUE(p.soltarTeclas().empty());
+  EXPECT_EQ(p.soltarTodas(), std::vector<Solta>{botao(BotaoSessao::Esquerdo)});
 }
 
 // The implicit grab of a press still brings its release after the window released it itself.

@@ -8,11 +8,12 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <thread>
 #include <tuple>
 #include <vector>
 
+#include "comum/xvfb.hpp"
 #include "protocolo/mensagens.hpp"
-#include "xvfb.hpp"
 
 namespace {
 
@@ -67,9 +68,11 @@ class Mesa : public ::testing::Test {
     return r;
   }
 
-  // Gives the window the focus and waits until its keys reach the agent (Shift, pressed and
-  // released); what the agent gets from then on is counted from `base`.
+  // Gives the window the focus, with the pointer over it as a user's hand would be, and waits until
+  // its keys reach the agent (Shift, pressed and released); what the agent gets from then on is
+  // counted from `base`.
   void focar() {
+    x->rodar({"xdotool", "mousemove", "--window", janela, "50", "50"});
     x->rodar({"xdotool", "windowactivate", "--sync", janela});
     ASSERT_TRUE(testes::repetirAte(
         [&] {
@@ -138,6 +141,47 @@ TEST_F(Mesa, AtalhosDoGerenciadorChegamAoComputadorRemoto) {
   // The close box still closes it, and the program ends well.
   clicarFechar();
   EXPECT_EQ(v.esperar(30s), 0) << testes::lerArquivo(log());
+}
+
+// The desktop's shortcuts are the remote computer's only while the pointer is over the window: with
+// it elsewhere Alt+Tab switches windows here, so the keyboard alone can always leave the session.
+TEST_F(Mesa, AltTabComOPonteiroForaTrocaDeJanela) {
+  abrir();
+  if (HasFatalFailure() || IsSkipped()) return;
+  testes::Processo outra("/usr/bin/env", {"DISPLAY=" + x->display(), "xmessage", "-name", "outra", "outra janela"}, {},
+                         pasta / "xmessage.log");
+  std::string idOutra;
+  ASSERT_TRUE(testes::esperarAte([&] { return !(idOutra = procurar("^outra$")).empty(); })) << "o xmessage não abriu";
+  focar();
+  if (HasFatalFailure()) return;
+  auto ativa = [&] {
+    auto s = x->rodar({"xdotool", "getactivewindow"});
+    return s.texto.substr(0, s.texto.find('\n'));
+  };
+  const std::string ativaAntes = ativa();
+
+  // Inside: Alt+Tab goes to the remote computer, and the window keeps the focus.
+  x->rodar({"xdotool", "keydown", "Alt_L", "key", "Tab", "keyup", "Alt_L"});
+  const std::vector<Evento> dentro = {tecla(0x12, desce), tecla(0x09, desce), tecla(0x09, 0), tecla(0x12, 0)};
+  auto obtidos = novos(dentro.size());
+  EXPECT_EQ(obtidos, dentro) << texto(obtidos);
+  EXPECT_EQ(ativa(), ativaAntes);
+
+  // Outside, over the bare desktop: the window manager switches to the other window, and no Tab
+  // reaches the remote computer. The window lets go of the keyboard as the pointer's leaving reaches
+  // it, a moment after the move.
+  base = eventos().size();
+  x->rodar({"xdotool", "mousemove", "1910", "1070"});
+  std::this_thread::sleep_for(500ms);
+  x->rodar({"xdotool", "keydown", "Alt_L", "key", "Tab", "keyup", "Alt_L"});
+  EXPECT_TRUE(testes::esperarAte([&] { return ativa() != ativaAntes; })) << "Alt+Tab não trocou de janela";
+  obtidos = novos(0);
+  EXPECT_EQ(std::count(obtidos.begin(), obtidos.end(), tecla(0x09, desce)), 0) << texto(obtidos);
+  // Whatever went down there came up again.
+  EXPECT_EQ(std::count(obtidos.begin(), obtidos.end(), tecla(0x12, desce)),
+            std::count(obtidos.begin(), obtidos.end(), tecla(0x12, 0)))
+      << texto(obtidos);
+  v.parar();
 }
 
 TEST_F(Mesa, PerderOFocoSoltaOQueEstavaPressionado) {

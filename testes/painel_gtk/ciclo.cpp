@@ -1,6 +1,6 @@
 // The panel window's life: timers and work posted from other threads arrive on the window's
-// thread, the yes/no question and the list's menu answer what the user chose, the window
-// manager's close ends rodar(), and posts after that are dropped.
+// thread, the yes/no question shows its icon and, like the list's menu, answers what the user
+// chose, the window manager's close ends rodar(), and posts after that are dropped.
 #include <thread>
 
 #include "bancada.hpp"
@@ -15,6 +15,26 @@ std::size_t janelasVisiveis(const testes::Xvfb& x) {
   std::size_t n = 0;
   for (char c : s.texto) n += c == '\n';
   return s.status == 0 ? n : 0;
+}
+
+// The icon shown inside the visible message box, read from GTK on its thread: empty when the box
+// shows none.
+std::string iconeDaCaixa() {
+  std::string nome;
+  GList* janelas = gtk_window_list_toplevels();
+  for (GList* l = janelas; l; l = l->next) {
+    if (!GTK_IS_MESSAGE_DIALOG(l->data) || !gtk_widget_get_mapped(GTK_WIDGET(l->data))) continue;
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    GtkWidget* imagem = gtk_message_dialog_get_image(GTK_MESSAGE_DIALOG(l->data));
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    if (!imagem || !GTK_IS_IMAGE(imagem) || !gtk_widget_get_mapped(imagem)) continue;
+    const gchar* icone = nullptr;
+    if (gtk_image_get_storage_type(GTK_IMAGE(imagem)) == GTK_IMAGE_ICON_NAME)
+      gtk_image_get_icon_name(GTK_IMAGE(imagem), &icone, nullptr);
+    if (icone) nome = icone;
+  }
+  g_list_free(janelas);
+  return nome;
 }
 
 TEST(PainelGtk, TemporizadorPostarMenuConfirmacaoEFechar) {
@@ -62,6 +82,10 @@ TEST(PainelGtk, TemporizadorPostarMenuConfirmacaoEFechar) {
         auto s = b.x().rodar({"xdotool", "search", "--onlyvisible", "--name", "^Tavel Quimora$"});
         return s.status == 0 && !s.texto.empty();
       })) << "a pergunta não apareceu";
+      // Marked as a question at a glance, as the error box is marked as an error.
+      std::string icone;
+      EXPECT_TRUE(testes::esperarAte([&] { return (icone = b.naJanela(iconeDaCaixa)) == "dialog-question"; }))
+          << "ícone da pergunta: \"" << icone << "\"";
       EXPECT_TRUE(testes::repetirAte([&] { b.teclas({tecla}); },
                                      [&] { return r.filtrar(desde, {"confirmar"}).size() > 0; }, 30s, 3s));
       EXPECT_EQ(r.filtrar(desde, {"confirmar"}), std::vector<std::string>{esperado}) << tecla;

@@ -107,3 +107,103 @@ TEST(PainelGtk, TabEnterEDigitacao) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace painel_gtk;
+
+// The panel's text fields in order of creation, found in its window's widget tree.
+std::vector<GtkEditable*> camposDoPainel() {
+  std::vector<GtkEditable*> campos;
+  std::function<void(GtkWidget*)> descer = [&](GtkWidget* w) {
+    if (GTK_IS_ENTRY(w)) campos.push_back(GTK_EDITABLE(w));
+    if (GTK_IS_CONTAINER(w))
+      gtk_container_forall(
+          GTK_CONTAINER(w), [](GtkWidget* filho, gpointer f) { (*static_cast<decltype(descer)*>(f))(filho); }, &descer);
+  };
+  GList* janelas = gtk_window_list_toplevels();
+  for (GList* l = janelas; l; l = l->next)
+    if (g_strcmp0(gtk_window_get_title(GTK_WINDOW(l->data)), titulo) == 0) descer(GTK_WIDGET(l->data));
+  g_list_free(janelas);
+  return campos;
+}
+
+// Tab selects the whole text of the field it enters; the field it leaves must not go on showing a
+// selection, or two fields look active at once.
+TEST(PainelGtk, TabParaForaDeUmCampoTiraSuaSelecao) {
+  std::string porque;
+  Ambiente* a = ambiente(96, porque);
+  if (!a) GTEST_SKIP() << porque;
+  Bancada b(*a);
+  b.rodar([&](Bancada& b) {
+    ASSERT_TRUE(b.achar()) << "a janela não apareceu";
+    auto& r = b.registro();
+    b.naJanela([&] {
+      b.janela().definirTexto(campo, "fulano@exemplo.com");
+      b.janela().definirTexto(senha, "segredo");
+      b.janela().focar(campo);
+      return 0;
+    });
+    ASSERT_TRUE(testes::esperarAte([&] { return r.focado() == campo; })) << "o campo não recebeu o foco";
+
+    // The fields (1 and 2) that show a selection.
+    auto selecionados = [&] {
+      return b.naJanela([] {
+        auto campos = camposDoPainel();
+        std::vector<Controle> com;
+        for (Controle c : {campo, senha})
+          if (static_cast<std::size_t>(c) <= campos.size() &&
+              gtk_editable_get_selection_bounds(campos[static_cast<std::size_t>(c) - 1], nullptr, nullptr))
+            com.push_back(c);
+        return com;
+      });
+    };
+    ASSERT_EQ(b.naJanela([] { return camposDoPainel().size(); }), 3u) << "os campos do painel não foram achados";
+
+    struct Passo {
+      std::string tecla;
+      Controle foco;
+      std::vector<Controle> selecionados;
+    };
+    const std::vector<Passo> passos = {
+        {"Tab", senha, {senha}},        // from a field to a field
+        {"Tab", botao, {}},             // from a field to a button
+        {"shift+Tab", senha, {senha}},  // back into the field
+        {"shift+Tab", campo, {campo}},  // backwards from a field to a field
+        {"Tab", senha, {senha}},
+    };
+    for (const auto& p : passos) {
+      b.teclas({p.tecla});
+      std::vector<Controle> vistos;
+      EXPECT_TRUE(testes::esperarAte([&] {
+        return r.focado() == p.foco && (vistos = selecionados()) == p.selecionados;
+      })) << p.tecla
+          << " para " << p.foco << ": foco em " << r.focado() << ", " << vistos.size()
+          << " campo(s) com texto selecionado, o primeiro " << (vistos.empty() ? 0 : vistos[0]);
+    }
+
+    // A window in front (here the panel's own question) takes the focus from the whole window, not
+    // from the field: the field's selection is still there when the user comes back.
+    auto pergunta =
+        std::async(std::launch::async, [&] { return b.naJanela([&] { return b.janela().confirmar("?"); }); });
+    auto perguntaComFoco = [&] {
+      return b.naJanela([] {
+        bool tem = false;
+        GList* janelas = gtk_window_list_toplevels();
+        for (GList* l = janelas; l; l = l->next)
+          tem = tem || (GTK_IS_MESSAGE_DIALOG(l->data) && gtk_window_has_toplevel_focus(GTK_WINDOW(l->data)));
+        g_list_free(janelas);
+        return tem;
+      });
+    };
+    EXPECT_TRUE(testes::esperarAte(perguntaComFoco)) << "a pergunta não recebeu o foco";
+    EXPECT_EQ(selecionados(), std::vector<Controle>{senha});
+    EXPECT_TRUE(testes::repetirAte([&] { b.teclas({"Escape"}); },
+                                   [&] { return pergunta.wait_for(0s) == std::future_status::ready; }, 30s, 3s));
+    EXPECT_FALSE(pergunta.get());
+    EXPECT_TRUE(testes::esperarAte([&] { return r.focado() == senha; })) << "foco em " << r.focado();
+    EXPECT_EQ(selecionados(), std::vector<Controle>{senha});
+  });
+}
+
+}  // namespace

@@ -1,9 +1,16 @@
 // Whole-file reads and the private writes of the settings files, on the real file system.
 #include "plataforma/arquivos.hpp"
 
+#include <cstdio>
 #include <set>
+#include <string_view>
 #include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "pasta_do_teste.hpp"
 
@@ -93,6 +100,75 @@ TEST_F(Arquivos, PastaPrivada) {
   EXPECT_FALSE(criarPastaPrivada(""));
   EXPECT_TRUE(sincronizarPasta(funda));
 }
+
+#ifndef _WIN32
+// A folder of the user's own that others may read or enter is closed and used, once, with a log
+// line; a link or another user's folder is refused and left as it is.
+TEST_F(Arquivos, PastaPrivadaJaExistente) {
+  struct {
+    const char* nome;
+    unsigned modo;
+    bool link, outroDono, aceita;
+    std::string_view recusa;  // part of the refusal's text
+  } casos[] = {
+      {"fechada", 0700, false, false, true, ""},
+      {"mkdir", 0755, false, false, true, ""},
+      {"grupo", 0750, false, false, true, ""},
+      {"soEntrar", 0711, false, false, true, ""},
+      {"todosEscrevem", 0777, false, false, true, ""},
+      {"especiais", 02755, false, false, true, ""},
+      {"link", 0700, true, false, false, "não é uma pasta comum"},
+      {"outroDono", 0755, false, true, false, "pertence a outro usuário (uid 65534)"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    // The last case.
+    if (c.outroDono && ::geteuid() != 0) GTEST_SKIP() << "precisa de root para dar a pasta a outro usuário";
+    const std::string pasta = junto(junto(raiz, c.nome), "TavelQuimora");
+    const std::string real = c.link ? junto(raiz, std::string(c.nome) + "-alvo") : pasta;
+    std::filesystem::create_directories(caminho(real));
+    ASSERT_EQ(::chmod(real.c_str(), c.modo), 0);
+    if (c.outroDono) {
+      ASSERT_EQ(::chown(real.c_str(), 65534, 65534), 0);
+    }
+    if (c.link) {
+      std::filesystem::create_directories(caminho(pasta).parent_path());
+      std::filesystem::create_directory_symlink(caminho(real), caminho(pasta));
+    }
+    const auto arquivo = junto(pasta, "visualizador.json");
+
+    testing::internal::CaptureStderr();
+    auto r = escreverPrivado(arquivo, "{}");
+    auto log = testing::internal::GetCapturedStderr();
+    struct stat st {};
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(r.has_value(), c.aceita) << (r ? "" : r.error().texto);
+    if (c.aceita) {
+      EXPECT_EQ(st.st_mode & 07777, 0700u);
+      EXPECT_EQ(ler(arquivo), "{}");
+      char modo[8];
+      std::snprintf(modo, sizeof modo, "%04o", c.modo);
+      if (c.modo == 0700) {
+        EXPECT_EQ(log, "");
+      } else {
+        EXPECT_NE(log.find(pasta), std::string::npos) << log;
+        EXPECT_NE(log.find(std::string("(modo ") + modo + ")"), std::string::npos) << log;
+        EXPECT_EQ(log.find('\n'), log.size() - 1) << "uma linha: " << log;
+      }
+      // Closed already: nothing more to log.
+      testing::internal::CaptureStderr();
+      EXPECT_TRUE(escreverPrivado(arquivo, "{}"));
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    } else {
+      EXPECT_NE(r.error().texto.find(c.recusa), std::string::npos) << r.error().texto;
+      EXPECT_NE(r.error().texto.find("recusada"), std::string::npos) << r.error().texto;
+      EXPECT_EQ(st.st_mode & 07777, c.modo) << "a pasta recusada foi mudada";
+      EXPECT_FALSE(std::filesystem::exists(caminho(junto(real, "visualizador.json"))));
+      EXPECT_EQ(log, "");
+    }
+  }
+}
+#endif
 
 TEST_F(Arquivos, CriarUmaVezOPrimeiroFica) {
   const std::string arquivo = junto(junto(dados, "TavelQuimora"), "chave");

@@ -1,8 +1,10 @@
 // The settings file: its exact form, its permissions, what a damaged file gives, and the pins.
 #include "visualizador/configuracao.hpp"
 
+#include <sys/stat.h>
+
+#include "comum/ambiente.hpp"
 #include "protocolo/mensagens.hpp"
-#include "visualizador/ambiente.hpp"
 
 namespace {
 
@@ -115,6 +117,39 @@ TEST_F(Configuracao, SemPastaDeConfiguracaoNadaFica) {
   EXPECT_EQ(impressaoDe("h:1"), "");
   EXPECT_EQ(servidorAtual(), protocolo::ServidorPadrao);
   EXPECT_FALSE(std::filesystem::exists(raiz + "/config"));
+}
+
+// The settings folder of the user's own made by someone as 0755 still keeps the server's pin, and
+// is closed to others; one that is a link is not written through.
+TEST_F(Configuracao, PastaJaExistenteAbertaGuardaOPino) {
+  struct {
+    const char* nome;
+    bool link;
+    bool guarda;
+  } casos[] = {
+      {"pastaDoUsuario0755", false, true},
+      {"link", true, false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::filesystem::remove_all(raiz + "/config");
+    const std::string alvo = c.link ? raiz + "/alvo-" + c.nome : pastaPrograma();
+    std::filesystem::create_directories(alvo);
+    ::chmod(alvo.c_str(), 0755);
+    if (c.link) {
+      std::filesystem::create_directories(raiz + "/config");
+      std::filesystem::create_directory_symlink(alvo, pastaPrograma());
+    }
+    testing::internal::CaptureStderr();
+    aprenderImpressao("h:7070")("f1");
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(impressaoDe("h:7070"), c.guarda ? "f1" : "") << log;
+    EXPECT_EQ(teste::modo(alvo), c.guarda ? 0700u : 0755u);
+    EXPECT_EQ(std::filesystem::exists(alvo + "/visualizador.json"), c.guarda);
+    if (c.guarda) {
+      EXPECT_NE(log.find(pastaPrograma() + " podia ser lida"), std::string::npos) << log;
+    }
+  }
 }
 
 TEST_F(Configuracao, PastasQueFaltamSaoCriadas) {

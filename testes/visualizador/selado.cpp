@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "visualizador/ambiente.hpp"
+#include "comum/ambiente.hpp"
 
 namespace {
 
@@ -86,19 +86,35 @@ TEST_F(Selado, ChaveMestraDanificadaFicaDeLadoEUmaNovaECriada) {
   EXPECT_EQ(teste::lerTudo(chaveMestra() + ".danificado.1"), std::string(33, 'x'));
 }
 
-// The key's folder, made by someone else or opened to others, is not trusted with the key.
-TEST_F(Selado, PastaDaChaveAbertaAOutrosERecusada) {
+// The key's folder opened to others, but the user's own, is closed before the key goes in.
+TEST_F(Selado, PastaDaChaveAbertaAOutrosEFechada) {
   const std::string pasta = raiz + "/dados/TavelQuimora";
   std::filesystem::create_directories(pasta);
   for (unsigned modo : {0755u, 0750u, 0701u}) {
+    SCOPED_TRACE(modo);
     ::chmod(pasta.c_str(), modo);
+    testing::internal::CaptureStderr();
     auto s = proteger(base::visao("x"), base::visao(teste::entropia));
-    ASSERT_FALSE(s) << modo;
-    EXPECT_NE(s.error().texto.find("chmod 700"), std::string::npos) << s.error().texto;
-    EXPECT_FALSE(std::filesystem::exists(chaveMestra()));
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(s) << s.error().texto;
+    EXPECT_EQ(teste::modo(pasta), 0700u);
+    EXPECT_EQ(teste::modo(chaveMestra()), 0600u);
+    EXPECT_NE(log.find(pasta), std::string::npos) << log;
+    EXPECT_TRUE(abrir(*s, base::visao(teste::entropia)));
   }
+}
+
+// Made by another user, it is not trusted with the key.
+TEST_F(Selado, PastaDaChaveDeOutroUsuarioERecusada) {
+  if (::geteuid() != 0) GTEST_SKIP() << "precisa de root para dar a pasta a outro usuário";
+  const std::string pasta = raiz + "/dados/TavelQuimora";
+  std::filesystem::create_directories(pasta);
   ::chmod(pasta.c_str(), 0700);
-  EXPECT_TRUE(proteger(base::visao("x"), base::visao(teste::entropia)));
+  ASSERT_EQ(::chown(pasta.c_str(), 65534, 65534), 0);
+  auto s = proteger(base::visao("x"), base::visao(teste::entropia));
+  ASSERT_FALSE(s);
+  EXPECT_NE(s.error().texto.find("pertence a outro usuário"), std::string::npos) << s.error().texto;
+  EXPECT_FALSE(std::filesystem::exists(chaveMestra()));
 }
 
 TEST_F(Selado, PastaDaChaveQueEUmLinkERecusada) {

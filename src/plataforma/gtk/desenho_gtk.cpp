@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "plataforma/gtk/desenho_cairo.hpp"
+#include "plataforma/gtk/escala_gtk.hpp"
 
 namespace plataforma {
 
 AreaPinturaGtk::AreaPinturaGtk(GtkWidget* area, cairo_t* cr)
     : cr_(cr),
-      fator_(std::max(1, gtk_widget_get_scale_factor(area))),
+      fator_(fatorDe(area)),
       largura_(gtk_widget_get_allocated_width(area) * fator_),
       altura_(gtk_widget_get_allocated_height(area) * fator_) {}
 

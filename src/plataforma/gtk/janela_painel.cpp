@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "plataforma/gtk/desenho_gtk.hpp"
+#include "plataforma/gtk/escala_gtk.hpp"
 #include "plataforma/gtk/iniciar_gtk.hpp"
 #include "plataforma/gtk/janela_painel_gtk.hpp"
 #include "plataforma/gtk/marca_gtk.hpp"
@@ -27,12 +28,11 @@ struct Temporizador {
 }  // namespace
 
 JanelaPainelGtk::JanelaPainelGtk(EventosPainel eventos)
-    : eventos_(std::move(eventos)), vivos_(std::make_shared<Vivos>()) {
-  vivos_->dono = this;
-}
+    : eventos_(std::move(eventos)), vivos_(std::make_shared<Vivos>()) {}
 
 JanelaPainelGtk::~JanelaPainelGtk() {
   if (janela_) gtk_widget_destroy(janela_);
+  vivos_->aberta = false;
   esquecerWidgets();
   if (laco_) g_main_loop_unref(laco_);
 }
@@ -61,7 +61,7 @@ void JanelaPainelGtk::criar(const std::string& titulo) {
 
 JanelaNativa* JanelaPainelGtk::nativa() { return janela_ ? janelaNativa(GTK_WINDOW(janela_)) : nullptr; }
 
-int JanelaPainelGtk::fator() const { return janela_ ? std::max(1, gtk_widget_get_scale_factor(janela_)) : 1; }
+int JanelaPainelGtk::fator() const { return fatorDe(janela_); }
 
 int JanelaPainelGtk::logico(int dispositivo) const {
   const int f = fator();
@@ -69,17 +69,9 @@ int JanelaPainelGtk::logico(int dispositivo) const {
   return dispositivo >= 0 ? (dispositivo + f - 1) / f : -((-dispositivo) / f);
 }
 
-int JanelaPainelGtk::dispositivo(double logico) const {
-  constexpr double limite = 1 << 20;  // far outside any window; keeps the conversion defined
-  if (!std::isfinite(logico)) return 0;
-  return static_cast<int>(std::floor(std::clamp(logico * fator(), -limite, limite)));
-}
+int JanelaPainelGtk::dispositivo(double logico) const { return emDispositivo(logico, fator()); }
 
-double JanelaPainelGtk::escala() const {
-  if (!janela_) return 1;
-  const double dpi = gdk_screen_get_resolution(gtk_widget_get_screen(janela_));
-  return (dpi > 0 ? dpi / 96 : 1) * fator();
-}
+double JanelaPainelGtk::escala() const { return escalaDe(janela_); }
 
 void JanelaPainelGtk::definirTamanho(int largura, int altura) {
   if (!janela_) return;
@@ -144,7 +136,6 @@ gboolean JanelaPainelGtk::aoDesenhar(GtkWidget* w, cairo_t* cr, gpointer dados) 
 void JanelaPainelGtk::aoDestruir(GtkWidget*, gpointer dados) {
   auto* eu = static_cast<JanelaPainelGtk*>(dados);
   eu->vivos_->aberta = false;
-  eu->vivos_->dono = nullptr;
   for (auto& [id, fonte] : eu->temporizadores_) g_source_remove(fonte);
   eu->temporizadores_.clear();
   for (auto& c : eu->controles_)
@@ -177,16 +168,11 @@ void JanelaPainelGtk::iniciarTemporizador(int id, int intervaloMs) {
       new Temporizador{&eventos_.temporizador, id}, [](gpointer p) { delete static_cast<Temporizador*>(p); });
 }
 
+// Runs only while the window is there, so it may reach this object.
 void JanelaPainelGtk::postar() {
-  if (!vivos_->aberta.load()) return;
-  auto chegar = [](gpointer p) -> gboolean {
-    auto& vivos = *static_cast<std::shared_ptr<Vivos>*>(p);
-    if (vivos->dono && vivos->dono->eventos_.postado) vivos->dono->eventos_.postado();
-    return G_SOURCE_REMOVE;
-  };
-  // Always queued, never run in place: the caller may be the GTK thread itself.
-  g_idle_add_full(G_PRIORITY_DEFAULT, chegar, new std::shared_ptr<Vivos>(vivos_),
-                  [](gpointer p) { delete static_cast<std::shared_ptr<Vivos>*>(p); });
+  postarGtk(vivos_, [this] {
+    if (eventos_.postado) eventos_.postado();
+  });
 }
 
 }  // namespace painel_gtk

@@ -1,5 +1,6 @@
 // The panel's buttons: GTK buttons for the pointer, the keyboard and the focus, whose whole look
 // is the viewer's.
+#include "plataforma/gtk/cursor_gtk.hpp"
 #include "plataforma/gtk/desenho_gtk.hpp"
 #include "plataforma/gtk/janela_painel_gtk.hpp"
 
@@ -44,13 +45,7 @@ void JanelaPainelGtk::aoClicar(GtkButton* b, gpointer dados) {
 
 // The pointer over a button is the hand; the button's input window is only there once realised.
 void JanelaPainelGtk::aoRealizarBotao(GtkWidget* b, gpointer) {
-  GdkWindow* entrada = gtk_button_get_event_window(GTK_BUTTON(b));
-  if (!entrada) return;
-  GdkDisplay* d = gtk_widget_get_display(b);
-  GdkCursor* mao = gdk_cursor_new_from_name(d, "pointer");
-  if (!mao) mao = gdk_cursor_new_for_display(d, GDK_HAND2);
-  gdk_window_set_cursor(entrada, mao);
-  if (mao) g_object_unref(mao);
+  definirMao(gtk_button_get_event_window(GTK_BUTTON(b)), true);
 }
 
 }  // namespace plataforma::painel_gtk

@@ -114,6 +114,17 @@ void JanelaPainelGtk::aoAtivarCampo(GtkEntry*, gpointer dados) {
 
 gboolean JanelaPainelGtk::aoFocoCampo(GtkWidget* w, GdkEventFocus* ev, gpointer dados) {
   auto* eu = static_cast<JanelaPainelGtk*>(dados);
+  // Tab selects a field's whole text on the way in, and GTK goes on painting that selection after
+  // the focus has moved on: the field left behind would look as active as the one being typed
+  // in. Only when the focus moves inside the window, though: a field whose window is merely in
+  // the background keeps its selection for when the user comes back.
+  if (!ev->in) {
+    GtkWidget* topo = gtk_widget_get_toplevel(w);
+    if (GTK_IS_WINDOW(topo) && gtk_window_has_toplevel_focus(GTK_WINDOW(topo))) {
+      const gint cursor = gtk_editable_get_position(GTK_EDITABLE(w));
+      gtk_editable_select_region(GTK_EDITABLE(w), cursor, cursor);
+    }
+  }
   if (eu->eventos_.focoCampo) eu->eventos_.focoCampo(eu->controleDe(w), ev->in != 0);
   return FALSE;
 }

@@ -16,6 +16,14 @@ bool JanelaPainelGtk::confirmar(const std::string& texto) {
       GTK_WINDOW(janela_), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
       GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", utf8Valido(texto).c_str());
   gtk_window_set_title(GTK_WINDOW(caixa), legendaCaixa);
+  gtk_window_set_icon_name(GTK_WINDOW(caixa), "dialog-question");
+  // GTK 3 no longer draws the message type's icon by itself; without one the question looks like
+  // any other note, while the error box shows its icon.
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  GtkWidget* icone = gtk_image_new_from_icon_name("dialog-question", GTK_ICON_SIZE_DIALOG);
+  gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(caixa), icone);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  gtk_widget_show(icone);
   gtk_dialog_add_buttons(GTK_DIALOG(caixa), "_Sim", GTK_RESPONSE_YES, "_Não", GTK_RESPONSE_NO, nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(caixa), GTK_RESPONSE_YES);
   // Held across the run: closing the panel meanwhile destroys the box with it.

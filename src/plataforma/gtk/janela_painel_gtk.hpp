@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "plataforma/roda.hpp"
+#include "plataforma/gtk/vivos_gtk.hpp"
 #include "plataforma/janela_painel.hpp"
+#include "plataforma/roda.hpp"
 
 namespace plataforma::painel_gtk {
 
@@ -21,11 +22,6 @@ std::string utf8Valido(const std::string& texto);
 
 // What idle callbacks queued from other threads may still reach after the window is gone: they
 // hold a share of this. dono is touched on the GTK thread only; aberta is read anywhere.
-struct Vivos {
-  JanelaPainelGtk* dono = nullptr;
-  std::atomic<bool> aberta{true};
-};
-
 // The window system's double-click as the panel knows it: the second press close enough in time
 // and place to the first is the double-click instead of a click, and the next one starts over.
 class DuploClique {

@@ -2,6 +2,7 @@
 // window system's click, double-click and right-click order, and the hand where the viewer says.
 #include <cstdlib>
 
+#include "plataforma/gtk/cursor_gtk.hpp"
 #include "plataforma/gtk/desenho_gtk.hpp"
 #include "plataforma/gtk/janela_painel_gtk.hpp"
 
@@ -51,14 +52,7 @@ void JanelaPainelGtk::apontarLista(double x, double y) {
   GdkWindow* gw = gtk_widget_get_window(lista_);
   if (mao == maoNaLista_ || !gw) return;
   maoNaLista_ = mao;
-  GdkCursor* cursor = nullptr;
-  if (mao) {
-    cursor = gdk_cursor_new_from_name(gtk_widget_get_display(lista_), "pointer");
-    if (!cursor) cursor = gdk_cursor_new_for_display(gtk_widget_get_display(lista_), GDK_HAND2);
-  }
-  // Null: the parent's cursor, the arrow.
-  gdk_window_set_cursor(gw, cursor);
-  if (cursor) g_object_unref(cursor);
+  definirMao(gw, mao);
 }
 
 gboolean JanelaPainelGtk::aoMoverLista(GtkWidget*, GdkEventMotion* ev, gpointer dados) {

@@ -10,23 +10,16 @@
 #include <string>
 #include <utility>
 
+#include "plataforma/gtk/escala_gtk.hpp"
 #include "plataforma/gtk/iniciar_gtk.hpp"
-#include "plataforma/janela_sessao_presas.hpp"
 #include "plataforma/gtk/janela_sessao_teclas.hpp"
 #include "plataforma/gtk/marca_gtk.hpp"
 #include "plataforma/gtk/roda_gtk.hpp"
+#include "plataforma/gtk/vivos_gtk.hpp"
+#include "plataforma/janela_sessao_presas.hpp"
 
 namespace plataforma {
 namespace {
-
-// What callbacks queued from other threads may still reach after the window is gone: they
-// hold a share of this, and it says whether the widgets are alive. Touched on the GTK thread only,
-// except the flag.
-struct Vivos {
-  GtkWidget* janela = nullptr;
-  GtkWidget* area = nullptr;
-  std::atomic<bool> repinturaPendente{false};
-};
 
 struct Superficie {
   void operator()(cairo_surface_t* s) const {
@@ -60,18 +53,8 @@ cairo_filter_t filtro(int largura, int altura, int cl, int ca) {
   return muitoMenor ? CAIRO_FILTER_GOOD : CAIRO_FILTER_BILINEAR;
 }
 
-// The window system's scale factor: sizes and positions of GTK are in units of that many device
-// pixels, the remote screen's picture and the pointer's precision are in device pixels.
-int fator(GtkWidget* w) { return std::max(1, gtk_widget_get_scale_factor(w)); }
-
 // A size in device pixels as the nearest whole size in GTK's units.
 int emUnidades(int dispositivo, int f) { return std::max(1, (dispositivo + f / 2) / f); }
-
-int pixel(double v) {
-  constexpr double limite = 1 << 20;  // far outside any client area; keeps the conversion defined
-  if (!std::isfinite(v)) return 0;
-  return static_cast<int>(std::floor(std::clamp(v, -limite, limite)));
-}
 
 class JanelaGtk final : public JanelaSessao {
  public:
@@ -80,21 +63,21 @@ class JanelaGtk final : public JanelaSessao {
 
   ~JanelaGtk() override {
     soltarTeclado();
-    if (vivos_->janela) gtk_widget_destroy(vivos_->janela);
-    vivos_->janela = vivos_->area = nullptr;
+    if (janela_) gtk_widget_destroy(janela_);
+    esquecer();
     if (laco_) g_main_loop_unref(laco_);
   }
 
   void criar(const std::string& titulo) {
     GtkWidget* janela = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWidget* area = gtk_drawing_area_new();
-    vivos_->janela = janela;
-    vivos_->area = area;
+    janela_ = janela;
+    area_ = area;
     laco_ = g_main_loop_new(nullptr, FALSE);
 
     gtk_window_set_title(GTK_WINDOW(janela), titulo.c_str());
     // The size asked for is in device pixels, as the remote side's screens are, whatever the scale.
-    const int f = fator(janela);
+    const int f = fatorDe(janela);
     gtk_window_set_default_size(GTK_WINDOW(janela), emUnidades(largura_, f), emUnidades(altura_, f));
     gtk_window_set_resizable(GTK_WINDOW(janela), TRUE);
     // The picture covers the whole area; before the first one nothing is painted, not even the
@@ -102,7 +85,8 @@ class JanelaGtk final : public JanelaSessao {
     gtk_widget_set_app_paintable(janela, TRUE);
     gtk_container_add(GTK_CONTAINER(janela), area);
     gtk_widget_add_events(area, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                                    GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
+                                    GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_ENTER_NOTIFY_MASK |
+                                    GDK_LEAVE_NOTIFY_MASK);
 
     g_signal_connect(janela, "destroy", G_CALLBACK(aoDestruir), this);
     g_signal_connect(janela, "map-event", G_CALLBACK(aoMapear), this);
@@ -117,59 +101,46 @@ class JanelaGtk final : public JanelaSessao {
     g_signal_connect(area, "button-press-event", G_CALLBACK(aoBotao), this);
     g_signal_connect(area, "button-release-event", G_CALLBACK(aoBotao), this);
     g_signal_connect(area, "scroll-event", G_CALLBACK(aoRolar), this);
+    g_signal_connect(area, "enter-notify-event", G_CALLBACK(aoCruzar), this);
+    g_signal_connect(area, "leave-notify-event", G_CALLBACK(aoCruzar), this);
 
     gtk_widget_show_all(janela);
   }
 
-  JanelaNativa* nativa() override { return vivos_->janela ? janelaNativa(GTK_WINDOW(vivos_->janela)) : nullptr; }
+  JanelaNativa* nativa() override { return janela_ ? janelaNativa(GTK_WINDOW(janela_)) : nullptr; }
 
-  double escala() const override {
-    if (!vivos_->janela) return 1;
-    double dpi = gdk_screen_get_resolution(gtk_widget_get_screen(vivos_->janela));
-    double e = dpi > 0 ? dpi / 96 : 1;
-    return e * gtk_widget_get_scale_factor(vivos_->janela);
-  }
+  double escala() const override { return escalaDe(janela_); }
 
+  // What is posted runs only while the window is there, so it may reach this object.
   void pedirRepintura() override {
-    if (vivos_->repinturaPendente.exchange(true)) return;
-    g_idle_add_full(G_PRIORITY_DEFAULT, repintar, new std::shared_ptr<Vivos>(vivos_), soltarVivos);
+    if (repinturaPendente_.exchange(true)) return;
+    postarGtk(vivos_, [this] {
+      // Cleared before the paint is queued: a frame stored after this asks again.
+      repinturaPendente_ = false;
+      if (area_) gtk_widget_queue_draw(area_);
+    });
   }
 
   void definirTitulo(const std::string& titulo) override {
-    struct Pedido {
-      std::shared_ptr<Vivos> vivos;
-      std::string titulo;
-    };
-    auto fazer = [](gpointer p) -> gboolean {
-      auto* pedido = static_cast<Pedido*>(p);
-      if (pedido->vivos->janela) gtk_window_set_title(GTK_WINDOW(pedido->vivos->janela), pedido->titulo.c_str());
-      return G_SOURCE_REMOVE;
-    };
-    // Always queued, never run in place: a free context (before the loop starts or after it
-    // ends) would otherwise run it on the calling thread.
-    g_idle_add_full(G_PRIORITY_DEFAULT, fazer, new Pedido{vivos_, titulo},
-                    [](gpointer p) { delete static_cast<Pedido*>(p); });
+    postarGtk(vivos_, [this, titulo] {
+      if (janela_) gtk_window_set_title(GTK_WINDOW(janela_), titulo.c_str());
+    });
   }
 
   void rodar() override {
-    if (vivos_->janela) g_main_loop_run(laco_);
+    if (janela_) g_main_loop_run(laco_);
   }
 
  private:
-  static void soltarVivos(gpointer p) { delete static_cast<std::shared_ptr<Vivos>*>(p); }
-
-  static gboolean repintar(gpointer p) {
-    auto& vivos = *static_cast<std::shared_ptr<Vivos>*>(p);
-    // Cleared before the paint is queued: a frame stored after this asks again.
-    vivos->repinturaPendente = false;
-    if (vivos->area) gtk_widget_queue_draw(vivos->area);
-    return G_SOURCE_REMOVE;
+  void esquecer() {
+    vivos_->aberta = false;
+    janela_ = area_ = nullptr;
   }
 
   static void aoDestruir(GtkWidget*, gpointer dados) {
     auto* eu = static_cast<JanelaGtk*>(dados);
     eu->soltarTeclado();
-    eu->vivos_->janela = eu->vivos_->area = nullptr;
+    eu->esquecer();
     g_main_loop_quit(eu->laco_);
   }
 
@@ -180,7 +151,7 @@ class JanelaGtk final : public JanelaSessao {
     eu->ajustado_ = true;
     // The frame is measured in device pixels, then the client area is set in GTK's units: a whole
     // number of them, so under a scale the outer size may miss by less than one unit.
-    const int f = fator(w);
+    const int f = fatorDe(w);
     auto [bordaL, bordaA] = moldura(gtk_widget_get_window(w), f);
     if ((bordaL > 0 || bordaA > 0) && eu->largura_ > bordaL && eu->altura_ > bordaA)
       gtk_window_resize(GTK_WINDOW(w), emUnidades(eu->largura_ - bordaL, f), emUnidades(eu->altura_ - bordaA, f));
@@ -216,7 +187,7 @@ class JanelaGtk final : public JanelaSessao {
   static gboolean aoDesenhar(GtkWidget* area, cairo_t* cr, gpointer dados) {
     auto* eu = static_cast<JanelaGtk*>(dados);
     // Painted in device pixels: the picture is stretched once, to the pixels the screen shows.
-    const int f = fator(area);
+    const int f = fatorDe(area);
     const int cl = gtk_widget_get_allocated_width(area) * f, ca = gtk_widget_get_allocated_height(area) * f;
     if (cl <= 0 || ca <= 0 || !eu->eventos_.comQuadro) return TRUE;
     eu->eventos_.comQuadro([&](const std::uint8_t* bgra, int largura, int altura) {
@@ -247,8 +218,8 @@ class JanelaGtk final : public JanelaSessao {
     int x = 0, y = 0, largura = 0, altura = 0;
   };
   static Ponto ponto(GtkWidget* area, double x, double y) {
-    const int f = fator(area);
-    return {pixel(x * f), pixel(y * f), gtk_widget_get_allocated_width(area) * f,
+    const int f = fatorDe(area);
+    return {emDispositivo(x, f), emDispositivo(y, f), gtk_widget_get_allocated_width(area) * f,
             gtk_widget_get_allocated_height(area) * f};
   }
 
@@ -301,17 +272,40 @@ class JanelaGtk final : public JanelaSessao {
     return TRUE;
   }
 
-  // The keyboard is taken while the window has the focus, so that the window manager's own
-  // shortcuts (Alt+F4, Alt+Tab, the Windows key's) reach the remote computer instead of acting
-  // here. The pointer stays free: the close box and the other windows are a click away.
-  static gboolean aoGanharFoco(GtkWidget* w, GdkEventFocus*, gpointer dados) {
+  // The keyboard is taken while the window has the focus and the pointer is over it, so that the
+  // window manager's own shortcuts (Alt+F4, Alt+Tab, the Windows key's) reach the remote computer
+  // instead of acting here. With the pointer elsewhere they are the desktop's again: Alt+Tab then
+  // switches away without the mouse. The pointer itself is never taken: the close box and the
+  // other windows are a move away.
+  static gboolean aoGanharFoco(GtkWidget*, GdkEventFocus*, gpointer dados) {
     auto* eu = static_cast<JanelaGtk*>(dados);
-    if (eu->agarrado_ || !gtk_widget_get_realized(w)) return FALSE;
-    GdkSeat* assento = gdk_display_get_default_seat(gtk_widget_get_display(w));
-    eu->agarrado_ = gdk_seat_grab(assento, gtk_widget_get_window(w), GDK_SEAT_CAPABILITY_KEYBOARD, FALSE, nullptr,
-                                  nullptr, nullptr, nullptr) == GDK_GRAB_SUCCESS;
-    if (eu->agarrado_ && eu->vigia_ == 0) eu->vigia_ = g_timeout_add(intervaloVigia, vigiarFoco, eu);
+    eu->focada_ = true;
+    eu->agarrar();
     return FALSE;
+  }
+
+  // Crossings made by grabs are not the pointer moving.
+  static gboolean aoCruzar(GtkWidget*, GdkEventCrossing* ev, gpointer dados) {
+    auto* eu = static_cast<JanelaGtk*>(dados);
+    if (ev->mode == GDK_CROSSING_GRAB || ev->mode == GDK_CROSSING_UNGRAB) return FALSE;
+    eu->ponteiroDentro_ = ev->type == GDK_ENTER_NOTIFY;
+    if (eu->ponteiroDentro_) {
+      eu->agarrar();
+    } else if (eu->agarrado_) {
+      // The focus stays, and with it the keys' own releases; those held now go up on the remote
+      // side at once, as they would if the focus went, since a shortcut may now take it.
+      eu->soltarTeclado();
+      eu->soltarTeclasPresas();
+    }
+    return FALSE;
+  }
+
+  void agarrar() {
+    if (agarrado_ || !focada_ || !ponteiroDentro_ || !janela_ || !gtk_widget_get_realized(janela_)) return;
+    GdkSeat* assento = gdk_display_get_default_seat(gtk_widget_get_display(janela_));
+    agarrado_ = gdk_seat_grab(assento, gtk_widget_get_window(janela_), GDK_SEAT_CAPABILITY_KEYBOARD, FALSE, nullptr,
+                              nullptr, nullptr, nullptr) == GDK_GRAB_SUCCESS;
+    if (agarrado_ && vigia_ == 0) vigia_ = g_timeout_add(intervaloVigia, vigiarFoco, this);
   }
 
   // While the keyboard is ours, X tells of the focus going to another window only as a change
@@ -320,14 +314,15 @@ class JanelaGtk final : public JanelaSessao {
   static constexpr guint intervaloVigia = 100;  // ms
   static gboolean vigiarFoco(gpointer dados) {
     auto* eu = static_cast<JanelaGtk*>(dados);
-    if (!eu->vivos_->janela) return G_SOURCE_CONTINUE;
+    if (!eu->janela_) return G_SOURCE_CONTINUE;
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    GdkWindow* ativa = gdk_screen_get_active_window(gtk_widget_get_screen(eu->vivos_->janela));
+    GdkWindow* ativa = gdk_screen_get_active_window(gtk_widget_get_screen(eu->janela_));
     G_GNUC_END_IGNORE_DEPRECATIONS
-    const bool outra = ativa && ativa != gtk_widget_get_window(eu->vivos_->janela);
+    const bool outra = ativa && ativa != gtk_widget_get_window(eu->janela_);
     if (ativa) g_object_unref(ativa);
     if (!outra) return G_SOURCE_CONTINUE;
     eu->vigia_ = 0;  // soltarTeclado must not remove the source being run
+    eu->focada_ = false;
     eu->soltarTeclado();
     eu->soltarPresas();
     return G_SOURCE_REMOVE;
@@ -335,6 +330,7 @@ class JanelaGtk final : public JanelaSessao {
 
   static gboolean aoPerderFoco(GtkWidget*, GdkEventFocus*, gpointer dados) {
     auto* eu = static_cast<JanelaGtk*>(dados);
+    eu->focada_ = false;
     eu->soltarTeclado();
     eu->soltarPresas();
     return FALSE;
@@ -354,7 +350,12 @@ class JanelaGtk final : public JanelaSessao {
     if (vigia_ != 0) g_source_remove(std::exchange(vigia_, 0));
     if (!agarrado_) return;
     agarrado_ = false;
-    if (vivos_->janela) gdk_seat_ungrab(gdk_display_get_default_seat(gtk_widget_get_display(vivos_->janela)));
+    if (janela_) gdk_seat_ungrab(gdk_display_get_default_seat(gtk_widget_get_display(janela_)));
+  }
+
+  void soltarTeclasPresas() {
+    if (!eventos_.tecla) return;
+    for (const auto& s : presas_.soltarTeclas()) eventos_.tecla(s.tecla, false);
   }
 
   void soltarPresas() {
@@ -369,12 +370,17 @@ class JanelaGtk final : public JanelaSessao {
   int largura_;
   int altura_;
   std::shared_ptr<Vivos> vivos_;
+  GtkWidget* janela_ = nullptr;  // null once destroyed; GTK thread only
+  GtkWidget* area_ = nullptr;
+  std::atomic<bool> repinturaPendente_{false};
   GMainLoop* laco_ = nullptr;
   AcumuladorRoda roda_;
   Pressionadas presas_;
   Ponto ultimo_;  // the pointer's last position seen, for releases made up when the focus goes
   bool agarrado_ = false;
-  guint vigia_ = 0;  // the focus watch while the keyboard is ours
+  bool focada_ = false;          // as GTK last said, or until the focus watch saw another window active
+  bool ponteiroDentro_ = false;  // over the client area
+  guint vigia_ = 0;              // the focus watch while the keyboard is ours
   bool ajustado_ = false;
 };
 

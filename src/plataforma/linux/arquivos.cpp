@@ -10,6 +10,7 @@
 
 #include "base/descritor.hpp"
 #include "base/errno.hpp"
+#include "base/log.hpp"
 
 namespace plataforma {
 namespace {
@@ -70,12 +71,20 @@ base::Vazio criarPastaPrivada(const std::string& pasta) {
   if (st.st_uid != ::geteuid())
     return base::falha("a pasta " + pasta + " pertence a outro usuário (uid " + std::to_string(st.st_uid) +
                        "); ela foi recusada");
-  if ((st.st_mode & 077) != 0) {
-    char modo[8];
-    std::snprintf(modo, sizeof modo, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+  if ((st.st_mode & 077) == 0) return {};
+  char modo[8];
+  std::snprintf(modo, sizeof modo, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+  // The user's own folder opened to others (made by mkdir, by a package, by an earlier version)
+  // is closed here, as the user would close it: refusing it would silently lose every pin and
+  // login kept there. AT_SYMLINK_NOFOLLOW: a link put in its place meanwhile is not followed.
+  // Checked again afterwards, since some file systems take the call and keep their own modes.
+  struct stat depois {};
+  if (::fchmodat(AT_FDCWD, pasta.c_str(), 0700, AT_SYMLINK_NOFOLLOW) != 0 || ::lstat(pasta.c_str(), &depois) != 0 ||
+      !S_ISDIR(depois.st_mode) || (depois.st_mode & 07777) != 0700)
     return base::falha("a pasta " + pasta + " pode ser lida por outros usuários (modo " + modo +
                        "); ela foi recusada: restrinja-a com chmod 700 " + pasta);
-  }
+  base::registrar("a pasta " + pasta + " podia ser lida por outros usuários (modo " + modo +
+                  "); agora só o dono a abre (modo 0700)");
   return {};
 }
 

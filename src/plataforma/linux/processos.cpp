@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "plataforma/arquivos.hpp"
@@ -24,6 +27,22 @@ std::string_view nomeBase(std::string_view caminho) {
   return barra == std::string_view::npos ? caminho : caminho.substr(barra + 1);
 }
 
+// The real user of a process, from the "Uid:" line of its status; none when it cannot be read
+// (the process has just ended).
+std::optional<uid_t> donoDe(const std::string& pasta) {
+  auto status = lerArquivo(pasta + "/status", 1 << 16);
+  if (!status) return std::nullopt;
+  constexpr std::string_view rotulo = "\nUid:";
+  const auto onde = ("\n" + *status).find(rotulo);
+  if (onde == std::string::npos) return std::nullopt;
+  const char* inicio = status->c_str() + onde + rotulo.size() - 1;
+  char* fim = nullptr;
+  errno = 0;
+  const unsigned long uid = std::strtoul(inicio, &fim, 10);
+  if (fim == inicio || errno != 0) return std::nullopt;
+  return static_cast<uid_t>(uid);
+}
+
 }  // namespace
 
 bool processoRodando(std::string_view nome) {
@@ -37,6 +56,9 @@ bool processoRodando(std::string_view nome) {
     std::string_view pid = e->d_name;
     if (pid.empty() || pid.find_first_not_of("0123456789") != std::string_view::npos) continue;
     const std::string pasta = "/proc/" + std::string(pid);
+    // Another user's agent serves that user's sessions, not this one's: this computer's access
+    // is on only when an agent runs as the user who sees the panel.
+    if (donoDe(pasta) != ::getuid()) continue;
     // comm holds at most 15 bytes of the name; the executable's link, where we may read it, has
     // the whole name.
     if (auto comm = lerArquivo(pasta + "/comm", 64)) {

@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 
-#include <mutex>
+#include <optional>
 
 #include "base/descritor.hpp"
 #include "base/errno.hpp"
@@ -71,6 +73,25 @@ base::Resultado<int> iniciar(const std::vector<std::string>& argumentos, const s
   return -1;
 }
 
+// The program a name without a slash means, found in PATH as posix_spawnp would find it: the
+// first file of that name there that may be executed.
+std::optional<std::string> acharNoPath(const std::string& nome) {
+  if (nome.find('/') != std::string::npos) return nome;
+  const char* variavel = std::getenv("PATH");
+  const std::string pastas = variavel && *variavel ? variavel : "/bin:/usr/bin";
+  for (std::size_t inicio = 0;;) {
+    const std::size_t fim = pastas.find(':', inicio);
+    std::string pasta = pastas.substr(inicio, fim == std::string::npos ? std::string::npos : fim - inicio);
+    if (pasta.empty()) pasta = ".";  // an empty entry is the current folder
+    const std::string candidato = pasta + "/" + nome;
+    struct stat st {};
+    if (::stat(candidato.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidato.c_str(), X_OK) == 0)
+      return candidato;
+    if (fim == std::string::npos) return std::nullopt;
+    inicio = fim + 1;
+  }
+}
+
 }  // namespace
 
 base::Resultado<std::string> caminhoExecutavel() {
@@ -87,16 +108,43 @@ std::string nomeComputador() {
 }
 
 base::Vazio abrirPagina(const std::string& url) {
-  // The opener may run as long as the browser it starts, so nobody waits for it; openers
-  // started earlier are reaped here once they have ended, which keeps zombies to those still
-  // running.
-  static std::mutex mu;
-  static std::vector<int> abertos;
-  std::lock_guard trava(mu);
-  std::erase_if(abertos, [](int pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
-  auto pid = iniciar({"xdg-open", url}, {}, nullptr);
-  if (!pid) return base::falha(pid.error());
-  abertos.push_back(*pid);
+  const std::string programa = "xdg-open";
+  auto caminho = acharNoPath(programa);
+  if (!caminho) return base::falha("exec: \"" + programa + "\": " + base::textoErrno(ENOENT));
+  std::vector<std::string> args{programa, url};
+  std::vector<std::string> amb = ambienteCom({});
+  auto argv = vetor(args);
+  auto envp = vetor(amb);
+  // Where the opener tells why it could not start; closed by a successful exec.
+  int cano[2];
+  if (::pipe2(cano, O_CLOEXEC) != 0) return base::falha(std::string("pipe: ") + base::textoErrno(errno));
+  base::Descritor leitura(cano[0]), escrita(cano[1]);
+
+  // The opener may run as long as the browser it starts, so nobody waits for it; and a child
+  // nobody waits for stays a zombie. So it is started by a go-between that ends at once: the
+  // opener is then never this process's child, and the system reaps it whenever it ends.
+  // _Fork runs no fork handlers, and in the children only calls safe in a signal handler follow:
+  // the other threads' locks were copied in whatever state they were.
+  const pid_t meio = ::_Fork();
+  if (meio < 0) return base::falha(std::string("fork: ") + base::textoErrno(errno));
+  if (meio == 0) {
+    const pid_t abridor = ::_Fork();
+    if (abridor == 0) ::execve(caminho->c_str(), argv.data(), envp.data());
+    if (abridor <= 0) {
+      const int codigo = errno;
+      [[maybe_unused]] auto n = ::write(escrita.get(), &codigo, sizeof codigo);
+    }
+    ::_exit(abridor == 0 ? 127 : 0);
+  }
+  escrita.fechar();
+  const auto fim = aguardar(meio);
+  int codigo = 0;
+  ssize_t n;
+  while ((n = ::read(leitura.get(), &codigo, sizeof codigo)) < 0 && errno == EINTR) {
+  }
+  if (n == static_cast<ssize_t>(sizeof codigo))
+    return base::falha("exec: \"" + programa + "\": " + base::textoErrno(codigo));
+  if (!fim) return base::falha(fim.error());
   return {};
 }
 

@@ -3,10 +3,10 @@
 // of a crash. Drawing is never reached, since no picture can be made.
 #include <cstdio>
 
+#include "plataforma/caixa_erro.hpp"
 #include "plataforma/desenho.hpp"
 #include "plataforma/janela_painel.hpp"
 #include "plataforma/marca.hpp"
-#include "plataforma/caixa_erro.hpp"
 
 namespace plataforma {
 
