@@ -11,11 +11,11 @@
 #include <tuple>
 #include <vector>
 
+#include "comum/xvfb.hpp"
 #include "protocolo/mensagens.hpp"
 #include "sessao/visualizador.hpp"
 #include "tela.hpp"
 #include "visualizador/janelas/sessao/posicao.hpp"
-#include "xvfb.hpp"
 
 namespace programa_janela {
 

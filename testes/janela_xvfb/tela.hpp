@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "comum/xvfb.hpp"
 #include "visualizador/janelas/logo.hpp"
-#include "xvfb.hpp"
 
 namespace testes {
 
