@@ -121,7 +121,11 @@ chmod +x "$programa"
 VISUALIZADOR_SOB_TESTE=$programa VISUALIZADOR_SOB_TESTE_SISTEMA=windows rodar_suite visualizador.exe \
   "$pasta/ponta_a_ponta.log" "$linux/testes/testes_sessao" --gtest_filter='Sessao.*:TextoDoPar.*'
 # Its session window as a user meets it, on the Linux test's own X server: Wine's windows go to the
-# DISPLAY the launcher passes on.
+# DISPLAY the launcher passes on. A new Wine server first: the desktop process the suites started
+# keeps their X server's screen size, and windows would be fitted to it.
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w 2>/dev/null || true
+"$wineserver" -p
 VISUALIZADOR_SOB_TESTE=$programa VISUALIZADOR_SOB_TESTE_SISTEMA=windows rodar_suite "janela (.exe)" \
   "$pasta/janela.log" "$linux/testes/testes_janela_xvfb" --gtest_filter='ProgramaJanela.*'
 
