@@ -17,6 +17,9 @@ namespace plataforma {
 // 4 × side × side cannot overflow and a corrupt size cannot ask for gigabytes.
 constexpr int ladoMaximoImagem = 16384;
 
+// Whether a picture of that size may be made; why not, when not.
+[[nodiscard]] base::Vazio conferirTamanhoImagem(int largura, int altura);
+
 // A picture in memory: largura × altura pixels of 4 bytes in the order blue, green, red,
 // alpha, colour premultiplied by alpha, rows top to bottom, stride 4 × largura. It is both
 // an off-screen paint buffer and an image that can be drawn scaled.

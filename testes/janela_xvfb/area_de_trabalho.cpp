@@ -94,6 +94,13 @@ class Mesa : public ::testing::Test {
     return {e.begin() + static_cast<long>(std::min(base, e.size())), e.end()};
   }
 
+  // Another window on the desktop to give the focus to (xmessage), in idOutra.
+  void abrirOutra() {
+    outra = testes::Processo("/usr/bin/env", {"DISPLAY=" + x->display(), "xmessage", "-name", "outra", "outra janela"},
+                             {}, pasta / "xmessage.log");
+    ASSERT_TRUE(testes::esperarAte([&] { return !(idOutra = procurar("^outra$")).empty(); })) << "o xmessage não abriu";
+  }
+
   std::vector<int> bordas() const { return x->bordas(janela); }
   std::vector<int> cliente() const { return x->cliente(janela); }
   void clicarFechar() const { ASSERT_TRUE(x->clicarFechar(janela)); }
@@ -103,7 +110,9 @@ class Mesa : public ::testing::Test {
   std::optional<testes::AgenteTeste> ag;
   testes::PastaTemp pasta;
   testes::Processo v;
+  testes::Processo outra;  // after v: stopped before it
   std::string janela;
+  std::string idOutra;
   std::size_t base = 0;
 };
 
@@ -148,10 +157,8 @@ TEST_F(Mesa, AtalhosDoGerenciadorChegamAoComputadorRemoto) {
 TEST_F(Mesa, AltTabComOPonteiroForaTrocaDeJanela) {
   abrir();
   if (HasFatalFailure() || IsSkipped()) return;
-  testes::Processo outra("/usr/bin/env", {"DISPLAY=" + x->display(), "xmessage", "-name", "outra", "outra janela"}, {},
-                         pasta / "xmessage.log");
-  std::string idOutra;
-  ASSERT_TRUE(testes::esperarAte([&] { return !(idOutra = procurar("^outra$")).empty(); })) << "o xmessage não abriu";
+  abrirOutra();
+  if (HasFatalFailure()) return;
   focar();
   if (HasFatalFailure()) return;
   auto ativa = [&] {
@@ -187,10 +194,8 @@ TEST_F(Mesa, AltTabComOPonteiroForaTrocaDeJanela) {
 TEST_F(Mesa, PerderOFocoSoltaOQueEstavaPressionado) {
   abrir();
   if (HasFatalFailure() || IsSkipped()) return;
-  testes::Processo outra("/usr/bin/env", {"DISPLAY=" + x->display(), "xmessage", "-name", "outra", "outra janela"}, {},
-                         pasta / "xmessage.log");
-  std::string idOutra;
-  ASSERT_TRUE(testes::esperarAte([&] { return !(idOutra = procurar("^outra$")).empty(); })) << "o xmessage não abriu";
+  abrirOutra();
+  if (HasFatalFailure()) return;
   focar();
   if (HasFatalFailure()) return;
 

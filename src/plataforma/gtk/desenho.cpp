@@ -1,6 +1,5 @@
 // Pictures and shapes on Cairo image surfaces.
 #include <cmath>
-#include <cstdio>
 
 #include "plataforma/gtk/desenho_cairo.hpp"
 
@@ -14,11 +13,7 @@ Imagem& Imagem::operator=(Imagem&&) noexcept = default;
 Imagem::~Imagem() = default;
 
 base::Resultado<Imagem> Imagem::criar(int largura, int altura) {
-  if (largura <= 0 || altura <= 0 || largura > ladoMaximoImagem || altura > ladoMaximoImagem) {
-    char texto[96];
-    std::snprintf(texto, sizeof texto, "tamanho de imagem inválido: %dx%d", largura, altura);
-    return base::falha(texto);
-  }
+  if (auto r = conferirTamanhoImagem(largura, altura); !r) return base::falha(r.error());
   auto n = std::make_unique<Nativa>();
   n->superficie = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, largura, altura);
   if (cairo_surface_status(n->superficie) != CAIRO_STATUS_SUCCESS)

@@ -1,6 +1,5 @@
 // Pictures as DIB sections; shapes and pictures drawn on them by GDI+, solid fills by GDI.
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 
 #include "plataforma/win32/alfa_gdi.hpp"
@@ -17,11 +16,7 @@ Imagem& Imagem::operator=(Imagem&&) noexcept = default;
 Imagem::~Imagem() = default;
 
 base::Resultado<Imagem> Imagem::criar(int largura, int altura) {
-  if (largura <= 0 || altura <= 0 || largura > ladoMaximoImagem || altura > ladoMaximoImagem) {
-    char texto[96];
-    std::snprintf(texto, sizeof texto, "tamanho de imagem inválido: %dx%d", largura, altura);
-    return base::falha(texto);
-  }
+  if (auto r = conferirTamanhoImagem(largura, altura); !r) return base::falha(r.error());
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
   bi.bmiHeader.biWidth = largura;
