@@ -50,9 +50,12 @@ grep -q -- "-id" <<<"$ajuda" || falha "visualizador.exe -h não mostra as opçõ
 # The installed executables carry the brand icon and the version information.
 recursos=$(x86_64-w64-mingw32-windres -i "$destino/visualizador.exe" -O rc 2>&1) ||
   falha "não li os recursos de visualizador.exe: $recursos"
-grep -q '^1 ICON\|ICON ' <<<"$recursos" || grep -q 'GROUP_ICON\|14 ' <<<"$recursos" ||
-  falha "visualizador.exe sem ícone"
-grep -q 'VALUE "ProductName", "Tavel Quimora' <<<"$recursos" || falha "visualizador.exe sem informação de versão"
+grep -q '^1 14 /\* RT_GROUP_ICON \*/' <<<"$recursos" || falha "visualizador.exe sem ícone"
+grep -q 'Has 7 elements' <<<"$recursos" || falha "o ícone de visualizador.exe não traz os 7 tamanhos"
+versao=$(basename "$instalador" | sed 's/^tavel-quimora-\(.*\)-instalador.exe$/\1/')
+for v in '"ProductName", "Tavel Quimora"' "\"FileVersion\", \"$versao\"" '"OriginalFilename", "visualizador.exe"'; do
+  grep -q "VALUE $v" <<<"$recursos" || falha "a informação de versão de visualizador.exe não traz $v"
+done
 
 "$wine" "$destino/desinstalar.exe" /S
 esperar_sumir "$destino/desinstalar.exe" || falha "o desinstalador não terminou"
