@@ -16,8 +16,9 @@
 #include <sstream>
 #include <thread>
 
+#include "../testes/comum/janelas_gtk.hpp"
 #include "../testes/comum/jpeg.hpp"
-#include "../testes/janela_xvfb/xvfb.hpp"
+#include "../testes/comum/xvfb.hpp"
 #include "apoio/par_fluxos.hpp"
 #include "plataforma/janela_sessao.hpp"
 #include "protocolo/mensagem.hpp"

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "../testes/janela_xvfb/xvfb.hpp"
+#include "../testes/comum/xvfb.hpp"
 
 namespace {
 

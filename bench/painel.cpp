@@ -13,6 +13,7 @@
 #include "tela_em_memoria.hpp"
 #include "visualizador/janelas/kit_desenho.hpp"
 #include "visualizador/janelas/painel/fontes.hpp"
+#include "visualizador/janelas/painel/pintura.hpp"
 #include "visualizador/painel/painel.hpp"
 
 namespace {
@@ -63,10 +64,10 @@ void Passada(benchmark::State& s) {
   TelaEmMemoria lista(p.larguraLista(), p.alturaLista());
 
   auto passada = [&] {
-    pintarDuplo(janela, [&](contexto& dc, int w, int h) { p.pintar(dc, w, h); });
+    pintarDuplo(janela, [&](contexto& dc, int w, int h) { pintar(p, dc, w, h); });
     for (auto& b : botoes)
-      pintarDuplo(b.tela, [&](contexto& dc, int w, int h) { p.desenharBotao({b.c, &dc, 0, 0, w, h, false, false}); });
-    if (comLista) pintarDuplo(lista, [&](contexto& dc, int w, int h) { p.pintarLista(dc, w, h); });
+      pintarDuplo(b.tela, [&](contexto& dc, int w, int h) { desenharBotao(p, {b.c, &dc, 0, 0, w, h, false, false}); });
+    if (comLista) pintarDuplo(lista, [&](contexto& dc, int w, int h) { pintarLista(p, dc, w, h); });
   };
   for (int i = 0; i < 5; ++i) passada();  // fonts and glyph caches warm up
   for (auto _ : s) passada();

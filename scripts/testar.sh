@@ -39,8 +39,6 @@ construir() {  # pasta, opções do cmake...
 
 etapa "compilação normal" construir build
 etapa "testes normais" ctest --test-dir build --output-on-failure -j2
-# The drawing tests that need a real GTK window, on a virtual display of their own.
-etapa "desenho sob Xvfb" xvfb-run -a build/testes/testes_desenho --gtest_filter='DesenhoGtk.*:AplicarMarca.*'
 # Installed as a user installs it: the layout, the .deb, and (as root) the package installed,
 # started and removed again.
 etapa "pacote Debian" bash scripts/pacote/testar_deb.sh build

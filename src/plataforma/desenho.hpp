@@ -1,7 +1,8 @@
 #pragma once
 // The drawing backend: pictures in memory, a context that paints on them, fonts, and the
 // destination a window hands over for a paint pass. Nothing here names the graphics library
-// beneath (Cairo and Pango on Linux); the viewer's drawing kit is built on this alone.
+// beneath (Cairo and Pango on Linux, GDI and GDI+ on Windows); the viewer's drawing kit is built
+// on this alone.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -8,7 +8,8 @@
 namespace plataforma {
 
 // A top-level window as the window system knows it. Never defined: on Linux it is a
-// GtkWindow*, converted with janelaNativa() of plataforma/gtk/marca_gtk.hpp.
+// GtkWindow*, converted with janelaNativa() of plataforma/gtk/marca_gtk.hpp; on Windows an
+// HWND, with janelaNativa() of plataforma/win32/marca_win32.hpp.
 struct JanelaNativa;
 
 // Gives the window these icons, each square, for the system to pick from by size.

@@ -1,6 +1,7 @@
 #pragma once
 // Sockets beneath rede's streams and datagrams: the system's socket headers, the native handle
 // and what the platform sides share (address texts, poll timeouts). Internal to rede.
+#include <cerrno>
 #include <cstdint>
 #include <string>
 
@@ -36,6 +37,18 @@ using TamanhoEndereco = socklen_t;
 void iniciarSockets();
 #else
 inline void iniciarSockets() {}
+#endif
+
+// The system's codes the socket loops act on: a call to repeat, one to wait for, and the timeout
+// of a connection the system gave up on, the one callers look for.
+#if defined(_WIN32)
+inline constexpr int erroInterrompida = WSAEINTR;
+inline constexpr int erroTempoEsgotado = WSAETIMEDOUT;
+inline bool bloquearia(int e) { return e == WSAEWOULDBLOCK; }
+#else
+inline constexpr int erroInterrompida = EINTR;
+inline constexpr int erroTempoEsgotado = ETIMEDOUT;
+inline bool bloquearia(int e) { return e == EAGAIN || e == EWOULDBLOCK; }
 #endif
 
 // Takes ownership of `s` (a connected stream socket); the wrapper makes it non-blocking.

@@ -2,7 +2,7 @@
 // user, and dismissing it ends the process with status 1.
 #include <gtest/gtest.h>
 
-#include "../janela_xvfb/xvfb.hpp"
+#include "comum/xvfb.hpp"
 
 namespace {
 

@@ -29,6 +29,7 @@
 #include <nlohmann/json.hpp>
 
 #include "argv.hpp"
+#include "esperar.hpp"
 #include "rede/tls.hpp"
 #include "seguranca/seguranca.hpp"
 
@@ -69,16 +70,6 @@ inline std::string lerArquivo(const std::string& caminho) {
 inline void gravarArquivo(const std::string& caminho, const std::string& conteudo) {
   std::ofstream f(caminho, std::ios::binary | std::ios::trunc);
   f << conteudo;
-}
-
-// Polls `condicao` until it holds or `limite` passes; generous limits suit a loaded machine.
-inline bool esperarAte(const std::function<bool()>& condicao, std::chrono::milliseconds limite = 30s) {
-  auto fim = std::chrono::steady_clock::now() + limite;
-  for (;;) {
-    if (condicao()) return true;
-    if (std::chrono::steady_clock::now() >= fim) return false;
-    std::this_thread::sleep_for(20ms);
-  }
 }
 
 // Does `acao` again every `intervalo` until `condicao` holds or `limite` passes: for input to a

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "pixels.hpp"
+#include "comum/pixels.hpp"
 #include "visualizador/janelas/kit_desenho.hpp"
 
 namespace {
@@ -47,8 +47,8 @@ TEST_P(Retangulo, CantosComoAGeometriaPede) {
     g.fechar();
   });
   auto dentro = retanguloGeometrico(c.x, c.y, c.w, c.h, c.raioVisto);
-  testes::compararPixels(
-      img, [&](int x, int y) { return comCobertura(corAzul, cobertura(x, y, dentro)); }, toleranciaAA);
+  testes::compararForma(
+      img, [&](int x, int y) { return testes::formaDeCor(corAzul, cobertura(x, y, dentro)); }, toleranciaAA);
   // Well inside, the colour is opaque corAzul exactly.
   EXPECT_EQ(img.pixel(static_cast<int>(c.x + c.w / 2), static_cast<int>(c.y + c.h / 2)), pincelGdip(corAzul));
 }
@@ -84,7 +84,7 @@ TEST_P(Cartao, AnelDeBordaEmVoltaDoFundo) {
   });
   const auto fora = retanguloGeometrico(x, y, c.w, c.h, c.raio);
   const auto dentro = retanguloGeometrico(x + e, y + e, c.w - 2 * e, c.h - 2 * e, std::max(0.0, c.raio - e));
-  testes::compararPixels(
+  testes::compararForma(
       img,
       [&](int px, int py) {
         const double co = cobertura(px, py, fora), ci = cobertura(px, py, dentro);
@@ -93,7 +93,10 @@ TEST_P(Cartao, AnelDeBordaEmVoltaDoFundo) {
           const unsigned f = s == 24 ? 255 : fundo >> s & 0xFF, b = s == 24 ? 255 : borda >> s & 0xFF;
           return static_cast<std::uint32_t>(f * ci + b * co * (1 - ci) + 0.5) << s;
         };
-        return mix(24) | mix(16) | mix(8) | mix(0);
+        testes::PixelDeForma p{mix(24) | mix(16) | mix(8) | mix(0), {}};
+        if (co > 0 && co < 1) p.lados.insert(p.lados.end(), {0, pincelGdip(borda)});
+        if (ci > 0 && ci < 1) p.lados.insert(p.lados.end(), {pincelGdip(borda), pincelGdip(fundo)});
+        return p;
       },
       toleranciaAA);
 }
@@ -132,13 +135,13 @@ TEST(Circulo, CobreODiscoInscritoNoQuadrado) {
     g.circulo(25, 271, 10, corVerde);
   });
   auto disco = [](double px, double py) { return (px - 30) * (px - 30) + (py - 276) * (py - 276) <= 25; };
-  testes::compararPixels(
-      img, [&](int x, int y) { return comCobertura(corVerde, cobertura(x, y, disco)); }, toleranciaAA);
+  testes::compararForma(
+      img, [&](int x, int y) { return testes::formaDeCor(corVerde, cobertura(x, y, disco)); }, toleranciaAA);
   const auto t = testes::tinta(img, 0, 0, -1, -1, 1);
-  EXPECT_EQ(t.x0, 25);
-  EXPECT_EQ(t.y0, 271);
-  EXPECT_EQ(t.x1, 34);
-  EXPECT_EQ(t.y1, 280);
+  EXPECT_NEAR(t.x0, 25, testes::folgaDeBorda);
+  EXPECT_NEAR(t.y0, 271, testes::folgaDeBorda);
+  EXPECT_NEAR(t.x1, 34, testes::folgaDeBorda);
+  EXPECT_NEAR(t.y1, 280, testes::folgaDeBorda);
 }
 
 struct CasoPreencher {
@@ -177,6 +180,38 @@ TEST(Desenho, DepoisDeFecharNaoDesenha) {
     g.imagem(nullptr, 0, 0, 20, 20);
   });
   EXPECT_TRUE(testes::tinta(img, 0, 0, -1, -1, 1).vazio());
+}
+
+// Shapes, fills and text may be drawn by different engines on the same picture; whatever the
+// order of the calls, the later one lies on top.
+TEST(Desenho, ChamadaPosteriorFicaPorCima) {
+  auto img = testes::pintada(80, 20, [](contexto& dc, int, int) {
+    desenho g = novoDesenho(dc);
+    g.retangulo(0, 0, 30, 20, 0, corAzul);
+    preencher(dc, 10, 0, 30, 20, corVerde);
+    escrever(dc, novaFonte(16, 700), "HHHHHHHHHH", 0, 0, 80, 20, corBranco, dtUmaLinha);
+    g.retangulo(20, 0, 30, 20, 0, corErro);
+    preencher(dc, 50, 0, 30, 20, corNoite);
+    g.circulo(70, 5, 10, corAmbar);
+  });
+  for (int y = 0; y < 20; ++y) {
+    EXPECT_EQ(img.pixel(20, y), pincelGdip(corErro)) << y;
+    EXPECT_EQ(img.pixel(49, y), pincelGdip(corErro)) << y;
+    EXPECT_EQ(img.pixel(50, y), pincelGdip(corNoite)) << y;
+  }
+  EXPECT_EQ(img.pixel(75, 10), pincelGdip(corAmbar));
+  // Under the text, some of each earlier colour shows beside its ink.
+  int branco = 0, azul = 0, verde = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) {
+      const std::uint32_t p = img.pixel(x, y);
+      branco += testes::diferenca(p, pincelGdip(corBranco)) < 48;
+      azul += p == pincelGdip(corAzul);
+      verde += p == pincelGdip(corVerde);
+    }
+  EXPECT_GT(branco, 10);
+  EXPECT_GT(azul, 10);
+  EXPECT_GT(verde, 10);
 }
 
 TEST(Imagem, EscaladaPreencheORetanguloComAsCoresDaOrigem) {
@@ -255,10 +290,16 @@ TEST(Imagem, PosicaoFracionariaCobreMeioPixel) {
   for (int i = 0; i < 2; ++i) {  // the second pass draws from the kept copy
     auto img =
         testes::pintada(40, 40, [&](contexto& dc, int, int) { novoDesenho(dc).imagem(&fonte, 10.5, 5, 20, 20); });
-    EXPECT_NEAR(testes::alfa(img.pixel(10, 10)), 128, 2) << i;
+    for (int x : {10, 30}) {
+      const std::uint32_t p = img.pixel(x, 10);
+      if (testes::bordasSuavizadas) {
+        EXPECT_NEAR(testes::alfa(p), 128, 2) << i;
+      } else {
+        EXPECT_TRUE(testes::entre(p, {0, 0xFF004F80u}, 0)) << i << ": " << std::hex << p;
+      }
+    }
     EXPECT_EQ(img.pixel(11, 10), 0xFF004F80u) << i;
     EXPECT_EQ(img.pixel(29, 10), 0xFF004F80u) << i;
-    EXPECT_NEAR(testes::alfa(img.pixel(30, 10)), 128, 2) << i;
     EXPECT_EQ(img.pixel(31, 10), 0u) << i;
   }
 }

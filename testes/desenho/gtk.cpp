@@ -1,12 +1,15 @@
-// The GTK side of a paint pass: a drawing area's "draw" handler painting through pintarDuplo.
-// Needs a display; skipped without one.
+// The GTK side of a paint pass, a drawing area's "draw" handler painting through pintarDuplo, and of
+// the brand, the icons GTK windows are given. On an X server of its own; skipped without Xvfb.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 #include <cstdlib>
 
+#include "comum/janelas_gtk.hpp"
 #include "plataforma/gtk/desenho_gtk.hpp"
+#include "plataforma/gtk/marca_gtk.hpp"
 #include "visualizador/janelas/kit_desenho.hpp"
+#include "visualizador/janelas/logo.hpp"
 
 namespace {
 
@@ -32,8 +35,8 @@ gboolean aoDesenhar(GtkWidget* area, cairo_t* cr, gpointer dados) {
 }
 
 TEST(DesenhoGtk, AreaDeDesenhoPintaInteiraPelaPassadaDupla) {
-  setenv("NO_AT_BRIDGE", "1", 0);  // no accessibility bus: nothing to reach, and it leaks at exit
-  if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "sem display: pintura numa janela GTK não testada";
+  if (auto porque = testes::abrirGtkNumXvfb(); !porque.empty())
+    GTEST_SKIP() << porque << ": pintura numa janela GTK não testada";
   Registro r;
   GtkWidget* janela = gtk_offscreen_window_new();
   GtkWidget* area = gtk_drawing_area_new();
@@ -63,6 +66,40 @@ TEST(DesenhoGtk, AreaDeDesenhoPintaInteiraPelaPassadaDupla) {
   EXPECT_EQ(px[15 * fator * passo + 20 * fator], pincelGdip(corCiano));
   cairo_surface_destroy(tela);
   gtk_widget_destroy(janela);
+}
+
+// On an X server of its own: without Xvfb GTK cannot make windows, and the part is skipped.
+TEST(AplicarMarca, DuasJanelasRecebemIconesDaMesmaDecodificacao) {
+  if (auto porque = testes::abrirGtkNumXvfb(); !porque.empty())
+    GTEST_SKIP() << porque << ": ícones de janela GTK não testados";
+  struct Caso {
+    double escala;
+    int grande, pequeno;
+  };
+  for (const Caso& c : {Caso{1, 32, 16}, Caso{1.5, 48, 24}}) {
+    GtkWidget* janela = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    aplicarMarca(plataforma::janelaNativa(GTK_WINDOW(janela)), c.escala);
+    GList* lista = gtk_window_get_icon_list(GTK_WINDOW(janela));
+    ASSERT_EQ(g_list_length(lista), 2u);
+    auto* g = GDK_PIXBUF(g_list_nth_data(lista, 0));
+    auto* p = GDK_PIXBUF(g_list_nth_data(lista, 1));
+    EXPECT_EQ(gdk_pixbuf_get_width(g), c.grande);
+    EXPECT_EQ(gdk_pixbuf_get_height(g), c.grande);
+    EXPECT_EQ(gdk_pixbuf_get_width(p), c.pequeno);
+    EXPECT_TRUE(gdk_pixbuf_get_has_alpha(g));
+    // Straight RGBA for GTK: the corner is transparent, the square is opaque corAzul.
+    const guchar* px = gdk_pixbuf_get_pixels(g);
+    const int passo = gdk_pixbuf_get_rowstride(g);
+    EXPECT_EQ(px[3], 0);
+    const guchar* azul = px + (c.grande / 2) * passo + (c.grande * 3 / 16) * 4;
+    EXPECT_EQ(azul[3], 255);
+    EXPECT_NEAR(azul[0], 0x00, 24);
+    EXPECT_NEAR(azul[1], 0x4F, 24);
+    EXPECT_NEAR(azul[2], 0x80, 24);
+    g_list_free(lista);
+    gtk_widget_destroy(janela);
+  }
+  EXPECT_EQ(decodificacoesDoLogo(), 1);
 }
 
 }  // namespace

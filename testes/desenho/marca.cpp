@@ -1,6 +1,6 @@
-// The brand image: its artwork, its decoding (once), the icons made from it and the windows given them.
+// The brand image: its artwork, its decoding (once) and the icons made from it. The windows given
+// them are the window system's own: gtk.cpp, win32.cpp.
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
 
 #include <png.h>
 #include <cstdlib>
@@ -8,8 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "pixels.hpp"
-#include "plataforma/gtk/marca_gtk.hpp"
+#include "comum/pixels.hpp"
 #include "visualizador/janelas/kit_desenho.hpp"
 #include "visualizador/janelas/logo.hpp"
 
@@ -146,40 +145,6 @@ TEST(Icones, LadoInvalidoNaoDaIcone) {
   EXPECT_EQ(iconeDoLogo(plataforma::ladoMaximoImagem + 1), nullptr);
   EXPECT_EQ(tamanhosDosIcones(0).grande, 0);
   EXPECT_EQ(tamanhosDosIcones(-1).pequeno, 0);
-}
-
-// Needs a display: without one GTK cannot make windows, and the part is skipped.
-TEST(AplicarMarca, DuasJanelasRecebemIconesDaMesmaDecodificacao) {
-  setenv("NO_AT_BRIDGE", "1", 0);  // no accessibility bus: nothing to reach, and it leaks at exit
-  if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "sem display: ícones de janela GTK não testados";
-  struct Caso {
-    double escala;
-    int grande, pequeno;
-  };
-  for (const Caso& c : {Caso{1, 32, 16}, Caso{1.5, 48, 24}}) {
-    GtkWidget* janela = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    aplicarMarca(plataforma::janelaNativa(GTK_WINDOW(janela)), c.escala);
-    GList* lista = gtk_window_get_icon_list(GTK_WINDOW(janela));
-    ASSERT_EQ(g_list_length(lista), 2u);
-    auto* g = GDK_PIXBUF(g_list_nth_data(lista, 0));
-    auto* p = GDK_PIXBUF(g_list_nth_data(lista, 1));
-    EXPECT_EQ(gdk_pixbuf_get_width(g), c.grande);
-    EXPECT_EQ(gdk_pixbuf_get_height(g), c.grande);
-    EXPECT_EQ(gdk_pixbuf_get_width(p), c.pequeno);
-    EXPECT_TRUE(gdk_pixbuf_get_has_alpha(g));
-    // Straight RGBA for GTK: the corner is transparent, the square is opaque corAzul.
-    const guchar* px = gdk_pixbuf_get_pixels(g);
-    const int passo = gdk_pixbuf_get_rowstride(g);
-    EXPECT_EQ(px[3], 0);
-    const guchar* azul = px + (c.grande / 2) * passo + (c.grande * 3 / 16) * 4;
-    EXPECT_EQ(azul[3], 255);
-    EXPECT_NEAR(azul[0], 0x00, 24);
-    EXPECT_NEAR(azul[1], 0x4F, 24);
-    EXPECT_NEAR(azul[2], 0x80, 24);
-    g_list_free(lista);
-    gtk_widget_destroy(janela);
-  }
-  EXPECT_EQ(decodificacoesDoLogo(), 1);
 }
 
 }  // namespace

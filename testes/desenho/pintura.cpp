@@ -2,14 +2,14 @@
 // headless into PNG files.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <vector>
 
-#include "pixels.hpp"
+#include "comum/pixels.hpp"
 #include "visualizador/janelas/kit_desenho.hpp"
 #include "visualizador/sessao/imagem.hpp"
 
@@ -95,9 +95,10 @@ TEST(PintarDuplo, AreaVaziaNaoPintaNemCopia) {
 class PNGSemDisplay : public testing::Test {
  protected:
   void SetUp() override {
-    char modelo[] = "/tmp/desenho-XXXXXX";
-    ASSERT_NE(mkdtemp(modelo), nullptr);
-    pasta = modelo;
+    std::random_device aleatorio;
+    const auto p = std::filesystem::temp_directory_path() / ("desenho-" + std::to_string(aleatorio()));
+    ASSERT_TRUE(std::filesystem::create_directory(p));
+    pasta = p.string();
   }
   void TearDown() override { std::filesystem::remove_all(pasta); }
   std::string pasta;
@@ -178,7 +179,13 @@ TEST_F(PNGSemDisplay, CartaoBotaoETextoPixelAPixel) {
 TEST_F(PNGSemDisplay, ErrosDoArquivoETamanho) {
   auto semPasta = pintarPNG(pasta + "/nao/existe.png", 10, 10, amostra);
   ASSERT_FALSE(semPasta.has_value());
+#ifdef _WIN32
+  // The system's own words follow, in the system's language.
+  EXPECT_EQ(semPasta.error().mensagem().rfind("open " + pasta + "/nao/existe.png: ", 0), 0u)
+      << semPasta.error().mensagem();
+#else
   EXPECT_EQ(semPasta.error().mensagem(), "open " + pasta + "/nao/existe.png: no such file or directory");
+#endif
   auto vazio = pintarPNG(pasta + "/vazio.png", 0, 10, amostra);
   EXPECT_FALSE(vazio.has_value());
   EXPECT_FALSE(std::filesystem::exists(pasta + "/vazio.png"));

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "pixels.hpp"
+#include "comum/pixels.hpp"
 #include "visualizador/janelas/kit_desenho.hpp"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <future>
 
 #include "apoio.hpp"
-#include "apoio/esperar.hpp"
+#include "comum/esperar.hpp"
 #include "rede/tls.hpp"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <future>
 
 #include "apoio.hpp"
-#include "apoio/esperar.hpp"
+#include "comum/esperar.hpp"
 #include "comum/identidade.hpp"
 #include "rede/tls.hpp"
 

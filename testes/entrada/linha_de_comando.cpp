@@ -3,8 +3,8 @@
 #include <map>
 #include <regex>
 
+#include "comum/ambiente.hpp"
 #include "comum/programa.hpp"
-#include "visualizador/ambiente.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // From the command line to the inputs of a session: ID, key source, mode byte, server, name.
+#include "comum/ambiente.hpp"
 #include "protocolo/mensagens.hpp"
-#include "visualizador/ambiente.hpp"
 #include "visualizador/configuracao.hpp"
 #include "visualizador/login.hpp"
 #include "visualizador/programa.hpp"

@@ -12,8 +12,8 @@
 #include <tuple>
 #include <vector>
 
+#include "comum/xvfb.hpp"
 #include "protocolo/mensagens.hpp"
-#include "xvfb.hpp"
 
 namespace {
 

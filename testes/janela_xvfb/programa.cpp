@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "xvfb.hpp"
+#include "comum/xvfb.hpp"
 
 namespace {
 

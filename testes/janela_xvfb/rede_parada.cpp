@@ -6,12 +6,13 @@
 
 #include "apoio/fluxo_parado.hpp"
 #include "apoio/par_fluxos.hpp"
+#include "comum/janelas_gtk.hpp"
 #include "comum/jpeg.hpp"
+#include "comum/xvfb.hpp"
 #include "protocolo/mensagem.hpp"
 #include "protocolo/mensagens.hpp"
 #include "visualizador/janelas/logo.hpp"
 #include "visualizador/janelas/sessao/janela.hpp"
-#include "xvfb.hpp"
 
 namespace {
 

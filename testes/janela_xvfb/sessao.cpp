@@ -12,12 +12,13 @@
 #include <tuple>
 #include <vector>
 
+#include "comum/janelas_gtk.hpp"
+#include "comum/xvfb.hpp"
 #include "protocolo/mensagens.hpp"
 #include "seguranca/seguranca.hpp"
 #include "visualizador/janelas/logo.hpp"
 #include "visualizador/janelas/sessao/janela.hpp"
 #include "visualizador/janelas/sessao/posicao.hpp"
-#include "xvfb.hpp"
 
 namespace {
 

@@ -20,9 +20,9 @@ class Acoes : public testes::PainelTeste {
       r.Dispositivos.push_back({std::to_string(200000000 + i), "pc" + std::to_string(i), true, 0});
     return r;
   }
-  // Signed in for real: a saved login in the test's home.
+  // Signed in: a saved login with its account key.
   painel& logado() {
-    EXPECT_TRUE(salvarLogin("conta.exemplo:7070", "ana@exemplo.com", "tok-1", seguranca::ChaveConta("x", "y")));
+    guardarLogin(testes::loginDeTeste(), seguranca::ChaveConta("x", "y"));
     auto& p = iniciar();
     processar();  // the first refresh
     return p;
@@ -66,6 +66,7 @@ TEST_F(Acoes, EntrarValidaAntesDePedir) {
     EXPECT_EQ(pedidos.back().pedido.Acao, c.acao);
     EXPECT_EQ(pedidos.back().pedido.Email, c.emailEnviado);
     EXPECT_EQ(pedidos.back().pedido.Login.size(), 64u);
+    EXPECT_EQ(pedidos.back().pedido.Maquina, testes::maquinaDeTeste);
     EXPECT_TRUE(pedidos.back().aprender);
     EXPECT_EQ(p.status, "Não entrou: não agora");
   }
@@ -74,7 +75,7 @@ TEST_F(Acoes, EntrarValidaAntesDePedir) {
 TEST_F(Acoes, EntrarECriar) {
   for (bool criar : {false, true}) {
     SCOPED_TRACE(criar);
-    apagarLogin();
+    esquecerLogin();
     janela = std::make_unique<testes::JanelaFalsa>();
     auto& p = iniciar();
     responder = [](const conta::Pedido&) -> Resp { return resposta(2); };
@@ -88,8 +89,11 @@ TEST_F(Acoes, EntrarECriar) {
     EXPECT_EQ(janela->at(p.senha).texto, "") << "the password does not stay in the field";
     EXPECT_EQ(p.dispositivos.size(), 2u);
     EXPECT_EQ(p.status, criar ? "Conta criada." : "");
-    ASSERT_TRUE(carregarLogin());
-    EXPECT_EQ(carregarLogin()->Token, "tok-novo");
+    ASSERT_TRUE(loginGuardado());
+    EXPECT_EQ(loginGuardado()->Token, "tok-novo");
+    EXPECT_EQ(loginGuardado()->Servidor, servidorAtual());
+    EXPECT_EQ(guardados->chaveConta, seguranca::ChaveConta("senha-boa-123", "ana@exemplo.com"))
+        << "the key saved is the account's, from the password typed";
   }
 }
 
@@ -117,7 +121,7 @@ TEST_F(Acoes, SessaoExpiradaVoltaAoLogin) {
   p.atualizar();
   processar(2);
   EXPECT_FALSE(p.logado);
-  EXPECT_FALSE(carregarLogin()) << "the saved login is gone";
+  EXPECT_FALSE(loginGuardado()) << "the saved login is gone";
   EXPECT_EQ(p.tela, telaLogin);
   EXPECT_EQ(p.status, "sessão expirada, entre de novo");
   EXPECT_TRUE(p.statusErro);
@@ -234,12 +238,12 @@ TEST_F(Acoes, SalvarConfiguracoes) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
-    ASSERT_TRUE(definirServidor(""));
+    escolherServidor("");
     janela = std::make_unique<testes::JanelaFalsa>();
     if (c.logado) {
       logado();
     } else {
-      apagarLogin();
+      esquecerLogin();
       iniciar();
     }
     p->comando(idConfig);
@@ -263,7 +267,7 @@ TEST_F(Acoes, SairSemRede) {
   p.comando(idSairConta);
   // At once, whatever the service does.
   EXPECT_FALSE(p.logado);
-  EXPECT_FALSE(carregarLogin());
+  EXPECT_FALSE(loginGuardado());
   EXPECT_EQ(p.tela, telaLogin);
   EXPECT_EQ(p.status, "Você saiu da conta neste computador.");
   EXPECT_TRUE(p.dispositivos.empty());

@@ -6,8 +6,10 @@
 
 #include "base/hex.hpp"
 #include "base/json.hpp"
+#include "comum/ambiente.hpp"
 #include "painel_teste.hpp"
 #include "seguranca/seguranca.hpp"
+#include "visualizador/configuracao.hpp"
 #include "visualizador/painel/vincular.hpp"
 
 namespace {
@@ -15,8 +17,17 @@ namespace {
 using namespace visualizador;
 using Resp = base::Resultado<conta::Resposta>;
 
-class AgenteLocal : public testes::PainelTeste {
+// agente.json is a real file here, in a private home: the agent reads it too.
+class AgenteLocal : public testes::PainelTeste, public teste::CasaDoTeste {
  public:
+  void SetUp() override {
+    testes::PainelTeste::SetUp();
+    abrirCasa();
+  }
+  void TearDown() override {
+    testes::PainelTeste::TearDown();
+    fecharCasa();
+  }
   std::string arquivo() { return caminhoAgente(); }
   void escrever(const std::string& texto) { teste::escreverTudo(arquivo(), texto); }
 };
@@ -180,7 +191,7 @@ TEST_F(AgenteLocal, LigarOAcesso) {
 }
 
 TEST_F(AgenteLocal, AdicionarEstePC) {
-  ASSERT_TRUE(salvarLogin("conta.exemplo:7070", "ana@exemplo.com", "tok-1", seguranca::ChaveConta("x", "y")));
+  guardarLogin(testes::loginDeTeste(), seguranca::ChaveConta("x", "y"));
   // The panel still believes in an agent that is gone: the file decides.
   agente = {true, "123456789", "s1", "", true, ""};
   auto& p = iniciar();

@@ -31,7 +31,7 @@ TEST_F(Layout, EntrarEEmailNaEscala) {
 }
 
 TEST_F(Layout, ListaComESemFaixa) {
-  loginSalvo = testes::loginDeTeste();
+  guardarLogin(testes::loginDeTeste());
   struct Caso {
     const char* nome;
     agenteLocal agente;
@@ -106,7 +106,7 @@ TEST_F(Layout, TelaInicialEFoco) {
   EXPECT_EQ(janela->temporizadores, (std::map<int, int>{{1, 15000}, {2, 3000}}));
   EXPECT_TRUE(pedidos.empty());
 
-  loginSalvo = testes::loginDeTeste();
+  guardarLogin(testes::loginDeTeste());
   janela = std::make_unique<testes::JanelaFalsa>();
   auto& comLogin = iniciar();
   EXPECT_EQ(comLogin.tela, telaConta);

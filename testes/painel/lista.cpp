@@ -11,7 +11,7 @@ class Lista : public testes::PainelTeste {
  public:
   // Signed in, on the account screen, with n computers listed: even ones on line.
   painel& comLinhas(int n, double escala = 1) {
-    loginSalvo = testes::loginDeTeste();
+    guardarLogin(testes::loginDeTeste());
     auto& p = iniciar(escala);
     conta::Resposta r;
     r.Email = "ana@exemplo.com";

@@ -91,10 +91,11 @@ TEST_F(Navegacao, AjudaEEnderecos) {
 }
 
 TEST_F(Navegacao, TemporizadorDaLista) {
-  loginSalvo = testes::loginDeTeste();
+  guardarLogin(testes::loginDeTeste());
   auto& p = iniciar();
   processar(1);  // the first refresh, at start-up
   ASSERT_EQ(pedidos.size(), 1u);
+  EXPECT_EQ(pedidos[0].pedido.Maquina, testes::maquinaDeTeste) << "the refresh says which computer asks";
 
   struct Caso {
     const char* nome;

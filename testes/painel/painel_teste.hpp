@@ -1,6 +1,6 @@
 #pragma once
-// A panel on the recording window system, with its outside world (saved login, local agent,
-// account service, programs, browser, clock) played by the test.
+// A panel on the recording window system, with its outside world (saved login, chosen server,
+// machine identifier, local agent, account service, programs, browser, clock) played by the test.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "../visualizador/ambiente.hpp"
 #include "apoio/janela_painel_falsa.hpp"
-#include "visualizador/configuracao.hpp"
+#include "protocolo/mensagens.hpp"
+#include "seguranca/seguranca.hpp"
 #include "visualizador/painel/painel.hpp"
 
 namespace testes {
@@ -30,24 +30,87 @@ struct Servico {
   std::function<base::Resultado<conta::Resposta>(const conta::Pedido&)> responder;
 };
 
-class PainelTeste : public teste::ComPasta {
- public:
-  void SetUp() override {
-    teste::ComPasta::SetUp();
-    janela = std::make_unique<JanelaFalsa>();
+// What the panel keeps on this computer, kept here instead: the saved login with its account key
+// and the chosen server. Background tasks save the login, so they hold a share of it too.
+struct Guardados {
+  mutable std::mutex mu;
+  std::optional<visualizador::loginSalvo> login;
+  std::optional<seguranca::Chave32> chaveConta;
+  std::string servidor;  // empty: the default
+
+  std::string atual() const {
+    std::lock_guard t(mu);
+    return servidor.empty() ? protocolo::ServidorPadrao : servidor;
   }
+};
+
+// This computer's identifier as the panel is told it.
+inline const std::string maquinaDeTeste = "w0123456789abcdef0123456789abcdef";
+
+class PainelTeste : public testing::Test {
+ public:
+  void SetUp() override { janela = std::make_unique<JanelaFalsa>(); }
   void TearDown() override {
     p.reset();
     janela.reset();
     // Tasks the panel let go must end before the test process does.
     EXPECT_TRUE(visualizador::esperarTarefasSoltas(std::chrono::seconds(20)));
-    teste::ComPasta::TearDown();
+  }
+
+  // The saved login, as the next start of the panel will find it.
+  void guardarLogin(const visualizador::loginSalvo& l, std::optional<seguranca::Chave32> chave = std::nullopt) {
+    std::lock_guard t(guardados->mu);
+    guardados->login = l;
+    guardados->chaveConta = chave;
+  }
+  void esquecerLogin() {
+    std::lock_guard t(guardados->mu);
+    guardados->login.reset();
+    guardados->chaveConta.reset();
+  }
+  std::optional<visualizador::loginSalvo> loginGuardado() const {
+    std::lock_guard t(guardados->mu);
+    return guardados->login;
+  }
+  // The server the panel talks to: the chosen one, else the default.
+  std::string servidorAtual() const { return guardados->atual(); }
+  void escolherServidor(const std::string& s) {
+    std::lock_guard t(guardados->mu);
+    guardados->servidor = s;
   }
 
   visualizador::DependenciasPainel dependencias() {
     visualizador::DependenciasPainel d;
-    // The test's login when it gives one, else the file in the test's home.
-    d.carregarLogin = [this] { return loginSalvo ? loginSalvo : visualizador::carregarLogin(); };
+    d.carregarLogin = [g = guardados] {
+      std::lock_guard t(g->mu);
+      return g->login;
+    };
+    d.salvarLogin = [g = guardados](const std::string& servidor, const std::string& email, const std::string& token,
+                                    base::Visao chave) -> base::Vazio {
+      if (chave.size() != seguranca::Chave32{}.size()) return base::falha("chave da conta com tamanho errado");
+      std::lock_guard t(g->mu);
+      g->login = visualizador::loginSalvo{servidor, email, token, "selada"};
+      g->chaveConta.emplace();
+      std::copy(chave.begin(), chave.end(), g->chaveConta->begin());
+      return {};
+    };
+    d.apagarLogin = [g = guardados] {
+      std::lock_guard t(g->mu);
+      g->login.reset();
+      g->chaveConta.reset();
+    };
+    d.chave = [g = guardados](const visualizador::loginSalvo&) -> base::Resultado<seguranca::Chave32> {
+      std::lock_guard t(g->mu);
+      if (!g->chaveConta) return base::falha(visualizador::erroChaveConta);
+      return *g->chaveConta;
+    };
+    // The settings file keeps no choice of the default itself.
+    d.definirServidor = [g = guardados](const std::string& servidor) -> base::Vazio {
+      std::lock_guard t(g->mu);
+      g->servidor = servidor == protocolo::ServidorPadrao ? "" : servidor;
+      return {};
+    };
+    d.maquinaID = [] { return maquinaDeTeste; };
     d.lerAgenteLocal = [this] { return agente; };
     d.pedir = [s = servico](const std::string& servidor, const conta::Pedido& pedido,
                             bool aprender) -> base::Resultado<conta::Resposta> {
@@ -59,7 +122,7 @@ class PainelTeste : public teste::ComPasta {
       }
       return r ? r(pedido) : base::Resultado<conta::Resposta>(conta::Resposta{});
     };
-    d.servidorAtual = [] { return visualizador::servidorAtual(); };
+    d.servidorAtual = [g = guardados] { return g->atual(); };
     d.caminhoExecutavel = [] { return base::Resultado<std::string>("/opt/tq/visualizador"); };
     d.iniciarPrograma = [this](const std::vector<std::string>& a,
                                const std::vector<std::string>& amb) -> base::Resultado<plataforma::Programa> {
@@ -97,7 +160,7 @@ class PainelTeste : public teste::ComPasta {
 
   std::unique_ptr<JanelaFalsa> janela;
   std::unique_ptr<visualizador::painel> p;
-  std::optional<visualizador::loginSalvo> loginSalvo;
+  std::shared_ptr<Guardados> guardados = std::make_shared<Guardados>();
   visualizador::agenteLocal agente;
   std::shared_ptr<Servico> servico = std::make_shared<Servico>();
   // Read these once the tasks that make requests have posted their steps.

@@ -18,7 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "janela_xvfb/xvfb.hpp"
+#include "comum/janelas_gtk.hpp"
+#include "comum/xvfb.hpp"
 #include "plataforma/janela_painel.hpp"
 #include "visualizador/janelas/logo.hpp"
 

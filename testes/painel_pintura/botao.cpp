@@ -21,7 +21,7 @@ plataforma::Imagem pintarBotao(const Cena& c, Controle b, int wu, int hu, bool a
   const int w = c.n(wu), h = c.n(hu);
   return testes::pintada(w + 2 * margem, h + 2 * margem, [&](contexto& dc, int pw, int ph) {
     preencher(dc, 0, 0, pw, ph, magenta);
-    c.p.desenharBotao({b, &dc, margem, margem, margem + w, margem + h, apertado, foco});
+    visualizador::desenharBotao(c.p, {b, &dc, margem, margem, margem + w, margem + h, apertado, foco});
   });
 }
 

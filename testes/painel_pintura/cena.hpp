@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "apoio/janela_painel_falsa.hpp"
-#include "desenho/pixels.hpp"
+#include "comum/pixels.hpp"
 #include "plataforma/janela_painel.hpp"
 #include "visualizador/janelas/kit_desenho.hpp"
 #include "visualizador/janelas/painel/fontes.hpp"
+#include "visualizador/janelas/painel/pintura.hpp"
 #include "visualizador/painel/painel.hpp"
 
 namespace testes {
@@ -102,10 +103,10 @@ struct Cena {
   // The whole client area, 820 × 540 units.
   plataforma::Imagem painel() const {
     return pintada(n(visualizador::larguraPainel), n(visualizador::alturaPainel),
-                   [&](visualizador::contexto& dc, int w, int h) { p.pintar(dc, w, h); });
+                   [&](visualizador::contexto& dc, int w, int h) { visualizador::pintar(p, dc, w, h); });
   }
   plataforma::Imagem lista(int w, int h) const {
-    return pintada(w, h, [&](visualizador::contexto& dc, int lw, int lh) { p.pintarLista(dc, lw, lh); });
+    return pintada(w, h, [&](visualizador::contexto& dc, int lw, int lh) { visualizador::pintarLista(p, dc, lw, lh); });
   }
 
   JanelaFalsa janela;

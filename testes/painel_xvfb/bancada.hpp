@@ -5,10 +5,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <sstream>
 
-#include "../janela_xvfb/xvfb.hpp"
+#include "comum/xvfb.hpp"
 #include "conta/conta.hpp"
 #include "visualizador/janelas/kit_desenho.hpp"
 #include "visualizador/janelas/logo.hpp"
@@ -54,6 +55,25 @@ class BancadaPainel : public testing::Test {
             {"HOME", pasta / (casa + "/home")},
             {"XDG_CONFIG_HOME", casa == "painel" ? pasta / "config" : pasta / (casa + "/config")},
             {"XDG_DATA_HOME", pasta / (casa + "/dados")}};
+  }
+
+  // The login the panel's program saved, opened here as the program opens it: its sealed token
+  // opens only under the program's own folders, which this process takes for the read alone.
+  std::optional<visualizador::loginSalvo> loginDoPainel() {
+    auto amb = ambiente("painel");
+    std::map<std::string, std::optional<std::string>> antes;
+    for (const char* v : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+      const char* valor = std::getenv(v);
+      antes[v] = valor ? std::optional<std::string>(valor) : std::nullopt;
+      ::setenv(v, amb.at(v).c_str(), 1);
+    }
+    auto login = visualizador::carregarLogin();
+    for (const auto& [v, valor] : antes)
+      if (valor)
+        ::setenv(v.c_str(), valor->c_str(), 1);
+      else
+        ::unsetenv(v.c_str());
+    return login;
   }
 
   // The account, made by the program's headless account mode in the home `casa` (which then

@@ -87,10 +87,7 @@ TEST_F(ContaXvfb, ContaEAcessoPeloPainel) {
   AgenteTeste outro(srv->endereco(), {"-largura", "320", "-altura", "200", "-qps", "5"});
   std::string token;
   {
-    ::setenv("HOME", (pasta / "painel/home").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (pasta / "config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (pasta / "painel/dados").c_str(), 1);
-    auto login = visualizador::carregarLogin();
+    auto login = loginDoPainel();
     ASSERT_TRUE(login);
     token = login->Token;
     conta::Pedido p;

@@ -48,10 +48,7 @@ TEST_P(PainelXvfb, EntrarPeloTeclado) {
 TEST_P(PainelXvfb, RodaSobreABarraRolaALista) {
   criarConta("painel");
   // Twenty computers in the account.
-  ::setenv("HOME", (pasta / "painel/home").c_str(), 1);
-  ::setenv("XDG_CONFIG_HOME", (pasta / "config").c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (pasta / "painel/dados").c_str(), 1);
-  auto login = visualizador::carregarLogin();
+  auto login = loginDoPainel();
   ASSERT_TRUE(login);
   for (int i = 0; i < 20; ++i) {
     conta::Pedido p;

@@ -14,9 +14,9 @@
 #include <set>
 #include <sstream>
 
-#include "apoio/esperar.hpp"
+#include "comum/ambiente.hpp"
+#include "comum/esperar.hpp"
 #include "plataforma/processos.hpp"
-#include "visualizador/ambiente.hpp"
 
 namespace {
 

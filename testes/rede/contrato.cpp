@@ -7,7 +7,7 @@
 #include <future>
 #include <thread>
 
-#include "apoio/esperar.hpp"
+#include "comum/esperar.hpp"
 #include "pares.hpp"
 
 using namespace std::chrono_literals;

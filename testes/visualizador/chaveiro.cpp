@@ -16,9 +16,9 @@
 
 #include "base/descritor.hpp"
 #include "base/hex.hpp"
+#include "comum/ambiente.hpp"
 #include "plataforma/linux/chaveiro.hpp"
 #include "plataforma/selado.hpp"
-#include "visualizador/ambiente.hpp"
 
 namespace {
 

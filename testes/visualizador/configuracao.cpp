@@ -3,8 +3,8 @@
 
 #include <sys/stat.h>
 
+#include "comum/ambiente.hpp"
 #include "protocolo/mensagens.hpp"
-#include "visualizador/ambiente.hpp"
 
 namespace {
 

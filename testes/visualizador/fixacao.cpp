@@ -1,10 +1,10 @@
 // Pinning end to end: real TLS servers on loopback, the settings file as the pin store.
 #include <thread>
 
+#include "comum/ambiente.hpp"
 #include "rede/tcp.hpp"
 #include "rede/tls.hpp"
 #include "seguranca/seguranca.hpp"
-#include "visualizador/ambiente.hpp"
 #include "visualizador/configuracao.hpp"
 
 namespace {

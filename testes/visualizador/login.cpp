@@ -5,7 +5,7 @@
 
 #include <regex>
 
-#include "visualizador/ambiente.hpp"
+#include "comum/ambiente.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <regex>
 
+#include "comum/ambiente.hpp"
 #include "seguranca/seguranca.hpp"
-#include "visualizador/ambiente.hpp"
 
 namespace {
 

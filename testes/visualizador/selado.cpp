@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "visualizador/ambiente.hpp"
+#include "comum/ambiente.hpp"
 
 namespace {
 

@@ -6,9 +6,7 @@
 #include "base/log.hpp"
 #include "base/unicode.hpp"
 #include "seguranca/seguranca.hpp"
-#include "visualizador/configuracao.hpp"
 #include "visualizador/formatar.hpp"
-#include "visualizador/maquina_id.hpp"
 #include "visualizador/painel/painel.hpp"
 #include "visualizador/painel/vincular.hpp"
 
@@ -37,18 +35,21 @@ void painel::entrar(bool criar) {
   aviso("Entrando…");
   if (criar) aviso("Criando a conta…");
   const agenteLocal copia = local;
+  // The task works on copies: the panel's record is the window thread's alone.
   auto pedir = dep.pedir;
-  noFundo([this, pedir, servidor, mail, senhaConta, criar, copia]() -> std::function<void()> {
+  auto maquina = dep.maquinaID;
+  auto salvar = dep.salvarLogin;
+  noFundo([this, pedir, maquina, salvar, servidor, mail, senhaConta, criar, copia]() -> std::function<void()> {
     conta::Pedido p;
     p.Acao = criar ? "criar" : "entrar";
     p.Email = mail;
     p.Login = base::hex(seguranca::ChaveLogin(senhaConta.ver(), mail));
-    p.Maquina = maquinaID();
+    p.Maquina = maquina();
     auto r = pedir(servidor, p, true);
     base::apagar(p.Login);  // the verifier signs in as well as the password does
     if (!r) return [this, e = r.error().texto] { erro("Não entrou: " + traduzirErro(e)); };
     const auto chaveConta = seguranca::ChaveConta(senhaConta.ver(), mail);
-    if (auto s = salvarLogin(servidor, r->Email, r->Token, chaveConta); !s)
+    if (auto s = salvar(servidor, r->Email, r->Token, chaveConta); !s)
       return [this, e = s.error().texto] { erro("Entrou, mas não consegui guardar o login: " + e); };
     conta::Resposta resp = std::move(*r);
     std::string adicionado;
@@ -78,11 +79,12 @@ void painel::entrar(bool criar) {
 void painel::atualizar() {
   const loginSalvo l = login;
   auto pedir = dep.pedir;
-  noFundo([this, l, pedir]() -> std::function<void()> {
+  auto maquina = dep.maquinaID;
+  noFundo([this, l, pedir, maquina]() -> std::function<void()> {
     conta::Pedido p;
     p.Acao = "lista";
     p.Token = l.Token;
-    p.Maquina = maquinaID();
+    p.Maquina = maquina();
     auto r = pedir(l.Servidor, p, true);
     if (!r) return [this, e = r.error()] { erroConta(e); };
     return [this, r = std::move(*r)] { mostrarLista(r); };
@@ -91,7 +93,7 @@ void painel::atualizar() {
 
 void painel::erroConta(const base::Erro& e) {
   if (e.texto.find("sessão expirada") != std::string::npos) {
-    apagarLogin();
+    dep.apagarLogin();
     logado = false;
     irPara(telaLogin);
   }
@@ -174,7 +176,7 @@ void painel::salvarConfig() {
   std::string novo = base::aparar(lerTexto(servidorCfg));
   if (!novo.empty() && novo.find(':') == std::string::npos) novo += ":7070";
   const std::string antes = dep.servidorAtual();
-  if (auto r = definirServidor(novo); !r) {
+  if (auto r = dep.definirServidor(novo); !r) {
     erro("Não guardei o servidor: " + r.error().texto);
     return;
   }
@@ -200,7 +202,7 @@ void painel::sair() {
       });
       !r)
     base::registrar("painel: " + r.error().texto);
-  apagarLogin();
+  dep.apagarLogin();
   logado = false;
   login.Token.clear();
   login.ChaveConta.clear();

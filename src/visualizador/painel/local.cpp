@@ -48,7 +48,7 @@ void painel::adicionarEstePC() {
     erro("Ligue o acesso a este computador primeiro (botão na barra da esquerda).");
     return;
   }
-  auto k = chave(login);
+  auto k = dep.chave(login);
   if (!k) {
     erro(k.error().texto);
     return;

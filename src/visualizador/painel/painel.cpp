@@ -85,6 +85,23 @@ void painel::erro(const std::string& texto) {
   hwnd->invalidar(0);
 }
 
+plataforma::EventosPainel painel::eventos() {
+  plataforma::EventosPainel ev;
+  ev.clique = [this](Controle c) { clique(c); };
+  ev.enter = [this] { comando(idOK); };
+  ev.focoCampo = [this](Controle c, bool ganhou) { focoCampo(c, ganhou); };
+  ev.temporizador = [this](int id) { temporizador(id); };
+  ev.listaMovimento = [this](int x, int y) { listaMovimento(x, y); };
+  ev.listaSaida = [this] { listaSaida(); };
+  ev.listaClique = [this](int x, int y) { listaClique(x, y); };
+  ev.listaDuploClique = [this](int x, int y) { listaDuploClique(x, y); };
+  ev.listaCliqueDireito = [this](int x, int y) { listaCliqueDireito(x, y); };
+  ev.listaMao = [this](int x, int y) { return listaMao(x, y); };
+  ev.roda = [this](int delta) { roda(delta); };
+  ev.postado = [this] { rodarFila(); };
+  return ev;
+}
+
 bool painel::mostrarFaixa() const { return logado && local.existe && local.Conta.empty(); }
 
 void painel::redesenhar() {

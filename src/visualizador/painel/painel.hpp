@@ -97,15 +97,6 @@ struct fontes {
   const plataforma::Fonte* senha = nullptr;    // 18
 };
 
-// One button's paint pass: where, on what, in which state.
-struct drawItem {
-  Controle Hwnd = 0;
-  plataforma::Contexto* Hdc = nullptr;
-  int Esq = 0, Topo = 0, Dir = 0, Base = 0;
-  bool apertado = false;
-  bool foco = false;
-};
-
 // What the panel needs from outside that tests replace.
 struct DependenciasPainel {
   std::function<std::optional<loginSalvo>()> carregarLogin;
@@ -113,7 +104,18 @@ struct DependenciasPainel {
   // One account request; aprender says whether a first fingerprint may be learnt.
   std::function<base::Resultado<conta::Resposta>(const std::string& servidor, const conta::Pedido&, bool aprender)>
       pedir;
+  // Seals and keeps the signed-in account's token and key; forgets them.
+  std::function<base::Vazio(const std::string& servidor, const std::string& email, const std::string& token,
+                            base::Visao chaveConta)>
+      salvarLogin;
+  std::function<void()> apagarLogin;
+  // Opens the account key kept with a saved login.
+  std::function<base::Resultado<seguranca::Chave32>(const loginSalvo&)> chave;
+  // The server the panel talks to, and the user's choice of it (empty: the default).
   std::function<std::string()> servidorAtual;
+  std::function<base::Vazio(const std::string&)> definirServidor;
+  // This computer's identifier, sent with the account requests.
+  std::function<std::string()> maquinaID;
   std::function<base::Resultado<std::string>()> caminhoExecutavel;
   // Starts a program, not waited for; ambiente is laid over this process's environment.
   std::function<base::Resultado<plataforma::Programa>(const std::vector<std::string>& argumentos,
@@ -127,7 +129,8 @@ struct DependenciasPainel {
   // Seconds since the Unix epoch.
   std::function<std::int64_t()> agora;
 };
-// The real ones: the saved login, agente.json, the account service, the settings file, xdg-open.
+// The real ones: the saved login, agente.json, the account service, the settings file, the machine
+// GUID, xdg-open.
 DependenciasPainel dependenciasReais();
 
 // Where UI steps wait for the window's thread. Background tasks hold a share of it, so one that
@@ -146,7 +149,8 @@ class painel {
   painel& operator=(const painel&) = delete;
 
   // --- window and controls
-  // Binds the record to its window: the events the window reports come here.
+  // The events the window reports that act on the record; the paint passes are the window's
+  // side's own (janelas/painel/pintura.hpp).
   plataforma::EventosPainel eventos();
   // Start-up after the window exists and fonts are made: login, agent, screen, controls, layout,
   // focus, the first refresh and the timers. The window is shown by the caller.
@@ -186,12 +190,7 @@ class painel {
   int n(double v) const;
   double e(double v) const { return v * escala; }
 
-  // --- painting (the window's paint passes)
-  void pintar(plataforma::Contexto& dc, int w, int h) const;
-  void desenharBotao(const drawItem& di) const;
-
   // --- the computer list
-  void pintarLista(plataforma::Contexto& dc, int w, int h) const;
   int linhaEm(int y) const;
   bool temBotao(const conta::Dispositivo& d) const;
   struct caixa {

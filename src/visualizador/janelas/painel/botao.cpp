@@ -1,6 +1,7 @@
 // One owner-drawn button: the surface beneath, the shape of its style, the caption and,
 // over both, the keyboard focus mark.
 #include "visualizador/janelas/painel/escrita.hpp"
+#include "visualizador/janelas/painel/pintura.hpp"
 
 namespace visualizador {
 
@@ -17,13 +18,13 @@ bool mostraFoco(estiloBotao e) { return e == botaoPrimario || e == botaoSecundar
 
 }  // namespace
 
-void painel::desenharBotao(const drawItem& di) const {
-  const auto it = botoes.find(di.Hwnd);
-  if (it == botoes.end() || !di.Hdc) return;
+void desenharBotao(const painel& p, const drawItem& di) {
+  const auto it = p.botoes.find(di.Hwnd);
+  if (it == p.botoes.end() || !di.Hdc) return;
   const botao& b = it->second;
   contexto& dc = *di.Hdc;
   const int x = di.Esq, y = di.Topo, w = di.Dir - di.Esq, h = di.Base - di.Topo;
-  const double r = e(8);
+  const double r = p.e(8);
 
   // The rounded corners blend into what the button sits on.
   preencher(dc, x, y, w, h, b.fundo);
@@ -32,11 +33,11 @@ void painel::desenharBotao(const drawItem& di) const {
   desenho g = novoDesenho(dc);
   switch (b.estilo) {
     case botaoPrimario:
-      g.retangulo(x, y, w, h, r, di.apertado || apertadoPeloTrabalho(b, ocupado) ? corAzulEscuro : corAzul);
+      g.retangulo(x, y, w, h, r, di.apertado || apertadoPeloTrabalho(b, p.ocupado) ? corAzulEscuro : corAzul);
       corTexto = corBranco;
       break;
     case botaoSecundario:
-      g.cartao(x, y, w, h, r, escala, di.apertado ? corGelo : corBranco, corLinha);
+      g.cartao(x, y, w, h, r, p.escala, di.apertado ? corGelo : corBranco, corLinha);
       corTexto = corAzul;
       break;
     case botaoDestaque:
@@ -53,16 +54,16 @@ void painel::desenharBotao(const drawItem& di) const {
   g.fechar();
 
   if (ehLink(b.estilo)) {
-    escrever(dc, f.pequena, b.texto, x, y, w, h, corTexto, dtMeio | dtUmaLinha | (b.direita ? dtDireita : 0u));
+    escrever(dc, p.f.pequena, b.texto, x, y, w, h, corTexto, dtMeio | dtUmaLinha | (b.direita ? dtDireita : 0u));
   } else {
-    escrever(dc, f.botao, b.texto, x, y, w, h, corTexto, dtCentro | dtMeio | dtUmaLinha);
+    escrever(dc, p.f.botao, b.texto, x, y, w, h, corTexto, dtCentro | dtMeio | dtUmaLinha);
   }
 
   // Drawn over the caption, hence in a drawing context of its own: text may not be written
   // while one is open.
   if (di.foco && mostraFoco(b.estilo)) {
     const std::uint32_t cor = b.estilo == botaoDestaque ? corBranco : corCiano;
-    const double barra = e(2);
+    const double barra = p.e(2);
     desenho marca = novoDesenho(dc);
     marca.retangulo(x, y, w, barra, 0, cor);
     marca.retangulo(x, di.Base - barra, w, barra, 0, cor);

@@ -2,6 +2,7 @@
 // then, once that is closed, every text.
 #include "visualizador/janelas/logo.hpp"
 #include "visualizador/janelas/painel/escrita.hpp"
+#include "visualizador/janelas/painel/pintura.hpp"
 
 namespace visualizador {
 
@@ -48,19 +49,19 @@ void molduras(const painel& p, desenho& g) {
 
 }  // namespace
 
-void painel::pintar(plataforma::Contexto& dc, int w, int h) const {
+void pintar(const painel& p, contexto& dc, int w, int h) {
   preencher(dc, 0, 0, w, h, corGelo);
-  preencher(dc, 0, 0, n(lateral), h, corNoite);
+  preencher(dc, 0, 0, p.n(lateral), h, corNoite);
 
   desenho g = novoDesenho(dc);
-  g.imagem(logo(), e(22), e(24), e(46), e(46));
-  if (local.existe) g.circulo(e(25), e(271), e(10), local.rodando ? corVerde : corAmbar);
-  cartoes(*this, g);
-  molduras(*this, g);
+  g.imagem(logo(), p.e(22), p.e(24), p.e(46), p.e(46));
+  if (p.local.existe) g.circulo(p.e(25), p.e(271), p.e(10), p.local.rodando ? corVerde : corAmbar);
+  cartoes(p, g);
+  molduras(p, g);
   g.fechar();
 
-  textosLateral(*this, dc);
-  textosTela(*this, dc);
+  textosLateral(p, dc);
+  textosTela(p, dc);
 }
 
 }  // namespace visualizador

@@ -6,6 +6,7 @@
 #include "base/exibivel.hpp"
 #include "visualizador/formatar.hpp"
 #include "visualizador/janelas/painel/escrita.hpp"
+#include "visualizador/janelas/painel/pintura.hpp"
 
 namespace visualizador {
 
@@ -22,61 +23,63 @@ std::string detalhe(const conta::Dispositivo& d, std::int64_t agora) {
 
 }  // namespace
 
-void painel::pintarLista(plataforma::Contexto& dc, int w, int h) const {
+void pintarLista(const painel& p, contexto& dc, int w, int h) {
   preencher(dc, 0, 0, w, h, corBranco);
-  if (dispositivos.empty()) {
+  if (p.dispositivos.empty()) {
     // An empty Email means no reply yet: the list is not known to be empty.
-    escrever(dc, f.pequena, resposta.Email.empty() ? textoCarregando : textoListaVazia, n(40), n(40), w - n(80),
-             h - n(60), corCinza, dtQuebra | dtCentro);
+    escrever(dc, p.f.pequena, p.resposta.Email.empty() ? textoCarregando : textoListaVazia, p.n(40), p.n(40),
+             w - p.n(80), h - p.n(60), corCinza, dtQuebra | dtCentro);
     return;
   }
 
-  const int a = alt();
-  const int linhas = static_cast<int>(dispositivos.size());
-  auto topo = [&](int i) { return i * a - rolagem; };
+  const int a = p.alt();
+  const int linhas = static_cast<int>(p.dispositivos.size());
+  auto topo = [&](int i) { return i * a - p.rolagem; };
   auto visivel = [&](int i) { return topo(i) + a >= 0 && topo(i) <= h; };
 
   desenho g = novoDesenho(dc);
   for (int i = 0; i < linhas; ++i) {
     if (!visivel(i)) continue;
-    const conta::Dispositivo& d = dispositivos[i];
+    const conta::Dispositivo& d = p.dispositivos[i];
     const int y = topo(i);
-    if (i == sobre) {
-      g.retangulo(e(8), y + n(2), w - e(16), a - n(4), e(8), corGelo);
-    } else if (i > 0 && i - 1 != sobre) {
+    if (i == p.sobre) {
+      g.retangulo(p.e(8), y + p.n(2), w - p.e(16), a - p.n(4), p.e(8), corGelo);
+    } else if (i > 0 && i - 1 != p.sobre) {
       // No line against the highlight: it would cut into its rounded edge.
-      g.retangulo(e(20), y, w - e(40), e(1), 0, corLinha);
+      g.retangulo(p.e(20), y, w - p.e(40), p.e(1), 0, corLinha);
     }
-    g.circulo(e(24), a / 2 + y - e(5), e(10), d.Online ? corVerde : corCinzaClaro);
-    if (temBotao(d)) {
-      const caixa c = botaoDaLinha(i, w);
-      g.retangulo(c.bx, c.by, c.bw, c.bh, e(8), corAzul);
+    g.circulo(p.e(24), a / 2 + y - p.e(5), p.e(10), d.Online ? corVerde : corCinzaClaro);
+    if (p.temBotao(d)) {
+      const painel::caixa c = p.botaoDaLinha(i, w);
+      g.retangulo(c.bx, c.by, c.bw, c.bh, p.e(8), corAzul);
     }
   }
   const long long total = static_cast<long long>(linhas) * a;
   if (h < total) {
     const long long barra = static_cast<long long>(h) * h / total;
-    const long long pos = rolagem * (h - barra) / (total - h);
-    g.retangulo(w - e(6), static_cast<double>(pos) + e(2), e(4), static_cast<double>(barra) - e(4), e(2), corLinha);
+    const long long pos = p.rolagem * (h - barra) / (total - h);
+    g.retangulo(w - p.e(6), static_cast<double>(pos) + p.e(2), p.e(4), static_cast<double>(barra) - p.e(4), p.e(2),
+                corLinha);
   }
   g.fechar();
 
-  const std::int64_t agora = dep.agora ? dep.agora() : static_cast<std::int64_t>(std::time(nullptr));
-  const int xTexto = n(44), wTexto = w - n(130) - xTexto;
+  const std::int64_t agora = p.dep.agora ? p.dep.agora() : static_cast<std::int64_t>(std::time(nullptr));
+  const int xTexto = p.n(44), wTexto = w - p.n(130) - xTexto;
   for (int i = 0; i < linhas; ++i) {
     if (!visivel(i)) continue;
-    const conta::Dispositivo& d = dispositivos[i];
+    const conta::Dispositivo& d = p.dispositivos[i];
     const int y = topo(i);
     // Names and details come from the service: painted without control characters, at most 1 KiB.
-    escrever(dc, f.nome, base::textoExibivel(d.Nome), xTexto, y + n(11), wTexto, n(22), corNoite,
+    escrever(dc, p.f.nome, base::textoExibivel(d.Nome), xTexto, y + p.n(11), wTexto, p.n(22), corNoite,
              dtUmaLinha | dtReticencias);
-    escrever(dc, f.pequena, base::textoExibivel(detalhe(d, agora)), xTexto, y + n(34), wTexto, n(20), corCinza,
+    escrever(dc, p.f.pequena, base::textoExibivel(detalhe(d, agora)), xTexto, y + p.n(34), wTexto, p.n(20), corCinza,
              dtUmaLinha | dtReticencias);
-    if (d.ID == local.ID) {
-      escrever(dc, f.pequena, "este computador", w - n(150), y, n(134), a, corCinza, dtUmaLinha | dtMeio | dtDireita);
-    } else if (temBotao(d)) {
-      const caixa c = botaoDaLinha(i, w);
-      escrever(dc, f.botao, "Conectar", c.bx, c.by, c.bw, c.bh, corBranco, dtUmaLinha | dtMeio | dtCentro);
+    if (d.ID == p.local.ID) {
+      escrever(dc, p.f.pequena, "este computador", w - p.n(150), y, p.n(134), a, corCinza,
+               dtUmaLinha | dtMeio | dtDireita);
+    } else if (p.temBotao(d)) {
+      const painel::caixa c = p.botaoDaLinha(i, w);
+      escrever(dc, p.f.botao, "Conectar", c.bx, c.by, c.bw, c.bh, corBranco, dtUmaLinha | dtMeio | dtCentro);
     }
   }
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
+#include <vector>
 
 #include "plataforma/desenho.hpp"
 #include "visualizador/janelas/kit_desenho.hpp"
@@ -55,6 +57,71 @@ inline void compararPixels(const plataforma::Imagem& img, const std::function<st
         ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << v << ", esperado " << e;
     }
   EXPECT_EQ(erros, 0);
+}
+
+// Wine's GDI+, which the Windows tests run on, fills shapes and places pictures without
+// anti-aliasing, and rounds their edges its own way: a pixel within folgaDeBorda of an edge comes
+// out wholly in or wholly out. There such a pixel is only held to lie between the colours on
+// either side of the edges near it. On Linux the anti-aliased value is checked everywhere and
+// edges land exactly.
+#ifdef _WIN32
+inline constexpr bool bordasSuavizadas = false;
+inline constexpr int folgaDeBorda = 1;
+#else
+inline constexpr bool bordasSuavizadas = true;
+inline constexpr int folgaDeBorda = 0;
+#endif
+
+// Every channel of p within the range the pixels lados span, give or take tolerancia.
+inline bool entre(std::uint32_t p, const std::vector<std::uint32_t>& lados, unsigned tolerancia) {
+  for (int s = 0; s < 32; s += 8) {
+    unsigned menor = 255, maior = 0;
+    for (std::uint32_t l : lados) menor = std::min(menor, canal(l, s)), maior = std::max(maior, canal(l, s));
+    const unsigned v = canal(p, s);
+    if (v + tolerancia < menor || v > maior + tolerancia) return false;
+  }
+  return true;
+}
+
+// What a pixel of a shape should be: its anti-aliased value, as exact coverage makes it, and
+// where an edge crosses the pixel, the colours on either side of it.
+struct PixelDeForma {
+  std::uint32_t valor = 0;
+  std::vector<std::uint32_t> lados;  // empty: no edge crosses the pixel
+};
+
+// Every pixel of a shape's picture against what it should be (see bordasSuavizadas).
+inline void compararForma(const plataforma::Imagem& img, const std::function<PixelDeForma(int, int)>& esperado,
+                          unsigned tolerancia) {
+  const int w = img.largura(), h = img.altura();
+  std::vector<PixelDeForma> grade;
+  grade.reserve(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) grade.push_back(esperado(x, y));
+  int erros = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const PixelDeForma& e = grade[static_cast<std::size_t>(y) * w + x];
+      const std::uint32_t v = img.pixel(x, y);
+      std::vector<std::uint32_t> lados;
+      if (!bordasSuavizadas)
+        for (int j = std::max(0, y - folgaDeBorda); j <= std::min(h - 1, y + folgaDeBorda); ++j)
+          for (int i = std::max(0, x - folgaDeBorda); i <= std::min(w - 1, x + folgaDeBorda); ++i) {
+            const auto& l = grade[static_cast<std::size_t>(j) * w + i].lados;
+            lados.insert(lados.end(), l.begin(), l.end());
+          }
+      const bool certo = lados.empty() ? diferenca(e.valor, v) <= tolerancia : entre(v, lados, tolerancia);
+      if (!certo && erros++ < 5)
+        ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << v << ", esperado " << e.valor;
+    }
+  EXPECT_EQ(erros, 0);
+}
+
+// A shape in one colour: cor at the coverage c of the pixel, over transparency.
+inline PixelDeForma formaDeCor(std::uint32_t cor, double c) {
+  PixelDeForma p{comCobertura(cor, c), {}};
+  if (c > 0 && c < 1) p.lados = {0, comCobertura(cor, 1)};
+  return p;
 }
 
 // Bounding box of the pixels whose alpha passes limiar; vazio when none does.

@@ -38,9 +38,11 @@ inline unsigned modo(const std::string& caminho) {
   return st.st_mode & 0777;
 }
 
-class ComPasta : public testing::Test {
+// A private home, made by abrirCasa and removed by fecharCasa: ComPasta makes one around each
+// test, and a fixture built on another base holds one itself.
+class CasaDoTeste {
  public:
-  void SetUp() override {
+  void abrirCasa() {
     char modelo[] = "/tmp/tq-testeXXXXXX";
     ASSERT_NE(::mkdtemp(modelo), nullptr);
     raiz = modelo;
@@ -54,7 +56,8 @@ class ComPasta : public testing::Test {
     originaisMaquina = plataforma::arquivosMaquina();
     usarGuid("3d1219c7c4c5404aaa1f6d2a48adfda4\n");
   }
-  void TearDown() override {
+  void fecharCasa() {
+    if (raiz.empty()) return;
     plataforma::definirArquivosMaquina(originaisMaquina);
     std::error_code e;
     std::filesystem::remove_all(raiz, e);
@@ -70,6 +73,12 @@ class ComPasta : public testing::Test {
 
   std::string raiz;
   std::vector<std::string> originaisMaquina;
+};
+
+class ComPasta : public testing::Test, public CasaDoTeste {
+ public:
+  void SetUp() override { abrirCasa(); }
+  void TearDown() override { fecharCasa(); }
 };
 
 // Several threads sealing at once before any master key exists: every seal must open afterwards,

@@ -1,7 +1,6 @@
 #pragma once
 // A private X server for GUI tests and benchmarks: Xvfb on a display number nobody uses, and the
 // X tools the tests drive it with (xdotool for input, ImageMagick's import for screenshots).
-#include <gtk/gtk.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -12,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "../comum/processos.hpp"
 #include "plataforma/sistema.hpp"
+#include "processos.hpp"
 
 namespace testes {
 
@@ -155,17 +154,5 @@ class Xvfb {
   Processo p_;
   Processo gerenciador_;  // after the server: stopped before it
 };
-
-// Asks every window of this process to close, as its close button does, from the GTK thread.
-inline void fecharJanelas() {
-  g_idle_add(
-      [](gpointer) -> gboolean {
-        GList* lista = gtk_window_list_toplevels();
-        for (GList* l = lista; l; l = l->next) gtk_window_close(GTK_WINDOW(l->data));
-        g_list_free(lista);
-        return G_SOURCE_REMOVE;
-      },
-      nullptr);
-}
 
 }  // namespace testes
