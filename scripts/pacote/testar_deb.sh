@@ -113,6 +113,8 @@ for _ in $(seq 100); do [[ -s $tmp/display ]] && break; sleep 0.1; done
 export DISPLAY=:$(cat "$tmp/display")
 openbox >"$tmp/openbox.log" 2>&1 &
 pids+=($!)
+# Ready once it names itself on the root window, as a compliant window manager does.
+for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
 env HOME="$tmp/casa" XDG_CONFIG_HOME="$tmp/casa/.config" XDG_DATA_HOME="$tmp/casa/.local/share" \
   XDG_CACHE_HOME="$tmp/casa/.cache" /usr/bin/visualizador >"$tmp/painel.log" 2>&1 &
 painel=$!
