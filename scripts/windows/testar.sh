@@ -87,10 +87,19 @@ rodar_suite() {
   printf '%-20s %4d passed, %d failed  (%d.%03d s)\n' "$nome" "$ok" "$ruins" $((duracao / 1000)) $((duracao % 1000))
 }
 
+# The suites' window tests need an X server for Wine's windows: a private one, when there is Xvfb
+# (without it they skip, saying why).
+tela=
+if command -v Xvfb >/dev/null; then
+  tela=:$((500 + $$ % 400))
+  Xvfb "$tela" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  trap '"$wineserver" -k 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true' EXIT
+fi
 cd "$pasta/testes"
 for exe in "$pasta"/testes/testes_*.exe; do
   nome=$(basename "$exe" .exe)
-  rodar_suite "$nome" "$pasta/testes/$nome.log" "$wine" "$exe"
+  DISPLAY=$tela rodar_suite "$nome" "$pasta/testes/$nome.log" "$wine" "$exe"
 done
 
 # --- the setup program -------------------------------------------------------------------------------
@@ -122,6 +131,14 @@ FIM
 chmod +x "$programa"
 VISUALIZADOR_SOB_TESTE=$programa VISUALIZADOR_SOB_TESTE_SISTEMA=windows rodar_suite visualizador.exe \
   "$pasta/ponta_a_ponta.log" "$linux/testes/testes_sessao" --gtest_filter='Sessao.*:TextoDoPar.*'
+# Its session window as a user meets it, on the Linux test's own X server: Wine's windows go to the
+# DISPLAY the launcher passes on. A new Wine server first: the desktop process the suites started
+# keeps their X server's screen size, and windows would be fitted to it.
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w 2>/dev/null || true
+"$wineserver" -p
+VISUALIZADOR_SOB_TESTE=$programa VISUALIZADOR_SOB_TESTE_SISTEMA=windows rodar_suite "janela (.exe)" \
+  "$pasta/janela.log" "$linux/testes/testes_janela_xvfb" --gtest_filter='ProgramaJanela.*'
 
 echo "Windows: $passaram passed, $falharam failed"
 if ((${#suites_com_falha[@]})); then

@@ -48,8 +48,10 @@ class Xvfb {
  public:
   // Screen of largura × altura at 24 bits; throws when no server comes up. comGerenciador puts a
   // window manager (openbox) on it, as a user's desktop has one: frames, focus on new windows,
-  // Alt+F4; throws when it does not come up either.
-  Xvfb(int largura, int altura, bool comGerenciador = false) {
+  // Alt+F4; throws when it does not come up either. configGerenciador: its rc.xml, when not the
+  // system's.
+  Xvfb(int largura, int altura, bool comGerenciador = false, std::string configGerenciador = "")
+      : configGerenciador_(std::move(configGerenciador)) {
     for (int tentativa = 0; tentativa < 20; ++tentativa) {
       const int n = 100 + (static_cast<int>(::getpid()) + tentativa * 37) % 800;
       if (ocupado(n)) continue;
@@ -137,7 +139,9 @@ class Xvfb {
   // Ready once it names itself on the root window, as a compliant window manager does.
   void iniciarGerenciador() {
     gravarArquivo(logGerenciador(), "");
-    gerenciador_ = Processo("/usr/bin/env", {"DISPLAY=" + display_, "openbox", "--sm-disable"}, {}, logGerenciador());
+    std::vector<std::string> args{"DISPLAY=" + display_, "openbox", "--sm-disable"};
+    if (!configGerenciador_.empty()) args.insert(args.end(), {"--config-file", configGerenciador_});
+    gerenciador_ = Processo("/usr/bin/env", args, {}, logGerenciador());
     const bool pronto = esperarAte(
         [&] {
           if (!gerenciador_.vivo()) return true;
@@ -149,6 +153,7 @@ class Xvfb {
       throw std::runtime_error("openbox não subiu:\n" + lerArquivo(logGerenciador()));
   }
 
+  std::string configGerenciador_;
   PastaTemp pasta_;
   std::string display_;
   Processo p_;

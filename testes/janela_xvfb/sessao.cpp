@@ -16,6 +16,7 @@
 #include "comum/xvfb.hpp"
 #include "protocolo/mensagens.hpp"
 #include "seguranca/seguranca.hpp"
+#include "tela.hpp"
 #include "visualizador/janelas/logo.hpp"
 #include "visualizador/janelas/sessao/janela.hpp"
 #include "visualizador/janelas/sessao/posicao.hpp"
@@ -46,58 +47,12 @@ std::string texto(const EventoAgente& e) {
 // Asks the window system thread to close every top-level window, as its close button does.
 using testes::fecharJanelas;
 
-struct Copia {
-  visualizador::Pixels bgra;
-  int largura = 0, altura = 0;
-};
+using testes::conferirTela;
+using testes::Copia;
 
 Copia copiar(visualizador::quadro& q) {
   std::lock_guard t(q.mu);
-  return {q.bgra, q.largura, q.altura};
-}
-
-// A screenshot of the window compared, on a grid of points, with the held picture stretched to
-// the client size. Empty when it matches; else why not.
-std::string conferirTela(const testes::Xvfb& x, const std::string& janela, const Copia& f, int cl, int ca,
-                         const std::string& arquivo) {
-  auto s = x.rodar({"import", "-window", janela, "png:" + arquivo});
-  if (s.status != 0) return "import: " + s.texto;
-  auto img = visualizador::decodificarPNG(base::visao(testes::lerArquivo(arquivo)));
-  if (!img) return "png: " + img.error().texto;
-  if (img->largura() != cl || img->altura() != ca)
-    return "tamanho " + std::to_string(img->largura()) + "x" + std::to_string(img->altura());
-  if (f.largura <= 0) return "sem quadro";
-  constexpr int passos = 24;
-  constexpr int tolerancia = 48;  // the filter blends neighbours; text edges differ most
-  int iguais = 0, total = 0;
-  std::string primeiraDiferenca, bordaDiferente;
-  for (int gy = 0; gy <= passos; ++gy)
-    for (int gx = 0; gx <= passos; ++gx) {
-      const int px = gx * (cl - 1) / passos, py = gy * (ca - 1) / passos;
-      const int sx = std::min(f.largura - 1, static_cast<int>((px + 0.5) * f.largura / cl));
-      const int sy = std::min(f.altura - 1, static_cast<int>((py + 0.5) * f.altura / ca));
-      const std::uint8_t* p = &f.bgra[(static_cast<std::size_t>(sy) * f.largura + sx) * 4];
-      const std::uint32_t t = img->pixel(px, py);
-      const int dr = std::abs(static_cast<int>((t >> 16) & 0xff) - p[2]);
-      const int dg = std::abs(static_cast<int>((t >> 8) & 0xff) - p[1]);
-      const int db = std::abs(static_cast<int>(t & 0xff) - p[0]);
-      ++total;
-      const bool igual = dr <= tolerancia && dg <= tolerancia && db <= tolerancia;
-      const std::string onde = "(" + std::to_string(px) + "," + std::to_string(py) + ")";
-      if (igual)
-        ++iguais;
-      else if (primeiraDiferenca.empty())
-        primeiraDiferenca = onde;
-      // The rim shows letterbox bars or an unstretched picture at once.
-      if (!igual && (gx == 0 || gy == 0 || gx == passos || gy == passos) && bordaDiferente.empty())
-        bordaDiferente = onde;
-    }
-  if (!bordaDiferente.empty()) return "borda diferente em " + bordaDiferente;
-  // The agent's clock and counter change between the copy and the screenshot: most points, not all.
-  if (iguais * 10 < total * 9)
-    return std::to_string(iguais) + " de " + std::to_string(total) + " pontos iguais; primeiro diferente em " +
-           primeiraDiferenca;
-  return "";
+  return {{q.bgra.begin(), q.bgra.end()}, q.largura, q.altura};
 }
 
 TEST(JanelaXvfb, SessaoComServidorEAgente) {

@@ -225,7 +225,8 @@ TEST(Sessao, ContaPelaLinhaDeComandoEAcessoComAConta) {
   EXPECT_TRUE(lerPng(u.arquivo("q.png")));
 }
 
-// The Windows program has no windows yet: asked for one, it says so and ends with status 1.
+// The Windows program has no panel window yet (the session window is tested in janela_xvfb):
+// asked for it, it says so and ends with status 1.
 TEST(Sessao, SemJanelasNoWindows) {
   if (!testes::programaWindows()) GTEST_SKIP() << "só o programa do Windows";
   ServidorTeste s;
@@ -238,9 +239,6 @@ TEST(Sessao, SemJanelasNoWindows) {
       {"painel",
        {"-servidor", s.endereco()},
        "não abri o painel: as janelas ainda não estão disponíveis neste sistema\n"},
-      {"sessão",
-       {"-servidor", s.endereco(), "-id", a.id(), "-sem-direto"},
-       "janela: as janelas ainda não estão disponíveis neste sistema\n"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);

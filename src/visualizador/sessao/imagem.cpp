@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
 
 #include "base/errno.hpp"
 #include "plataforma/arquivos.hpp"
@@ -15,16 +18,54 @@
 namespace visualizador {
 namespace {
 
-struct LiberaTj {
-  void operator()(void* h) const { tjDestroy(h); }
+// What decoding keeps between pictures: decompressors, since making one costs more than a small
+// frame's decode, and the pixels prepararDecodificacao maps ahead for the first picture. Shared
+// under a lock, not kept per thread: MinGW's emulated thread-local storage may free a thread's
+// objects before their destructors run, and a decompressor destroyed through freed memory crashed
+// the session's receive thread as it ended on Windows. Never destroyed: a thread still decoding
+// while the process exits goes on using it.
+struct Guardados {
+  std::mutex mu;
+  std::vector<void*> descompressores;
+  Pixels reserva;
 };
-using Descompressor = std::unique_ptr<void, LiberaTj>;
 
-// One decompressor per thread: making one costs more than a small frame's decode.
-void* descompressor() {
-  thread_local Descompressor d(tjInitDecompress());
-  return d.get();
+Guardados& guardados() {
+  static auto* g = new Guardados;
+  return *g;
 }
+
+// A decompressor lent for one picture; given back after it.
+class Descompressor {
+ public:
+  Descompressor() {
+    {
+      auto& g = guardados();
+      std::lock_guard t(g.mu);
+      if (!g.descompressores.empty()) {
+        h_ = g.descompressores.back();
+        g.descompressores.pop_back();
+      }
+    }
+    if (!h_) h_ = tjInitDecompress();
+  }
+  ~Descompressor() {
+    if (!h_) return;
+    auto& g = guardados();
+    std::lock_guard t(g.mu);
+    try {
+      g.descompressores.push_back(h_);
+    } catch (const std::bad_alloc&) {
+      tjDestroy(h_);
+    }
+  }
+  Descompressor(const Descompressor&) = delete;
+  Descompressor& operator=(const Descompressor&) = delete;
+  void* get() const { return h_; }
+
+ private:
+  void* h_ = nullptr;
+};
 
 constexpr std::size_t paginaGrande = std::size_t(2) << 20;
 
@@ -56,9 +97,6 @@ std::size_t arredondado(std::size_t bytes) { return (bytes + paginaGrande - 1) &
 
 }  // namespace
 
-// Pixels mapped ahead by prepararDecodificacao for this thread's first picture.
-thread_local Pixels reservaDaThread;
-
 void* reservarPixels(std::size_t bytes) {
   if (bytes < paginaGrande) return ::operator new(bytes);
   if (bytes > std::numeric_limits<std::size_t>::max() - paginaGrande) throw std::bad_alloc();
@@ -76,7 +114,7 @@ void liberarPixels(void* p, std::size_t bytes) noexcept {
 }
 
 void prepararDecodificacao() {
-  (void)descompressor();
+  { Descompressor d; }
   Pixels b;
   try {
     b.resize(std::size_t(1920) * 1080 * 4);
@@ -86,11 +124,14 @@ void prepararDecodificacao() {
   // One write per page maps it; volatile, so that the writes stay.
   volatile std::uint8_t* v = b.data();
   for (std::size_t i = 0; i < b.size(); i += 4096) v[i] = 0;
-  reservaDaThread = std::move(b);
+  auto& g = guardados();
+  std::lock_guard t(g.mu);
+  g.reserva = std::move(b);
 }
 
 base::Resultado<ImagemBGRA> decodificarJPEG(base::Visao jpeg, Pixels reuso) {
-  void* tj = descompressor();
+  const Descompressor d;
+  void* tj = d.get();
   if (!tj) return base::falha("jpeg: " + std::string(tjGetErrorStr()));
   if (jpeg.size() > std::numeric_limits<unsigned long>::max() || jpeg.empty()) return base::falha("jpeg: imagem vazia");
   int w = 0, h = 0, sub = 0, cores = 0;
@@ -103,7 +144,13 @@ base::Resultado<ImagemBGRA> decodificarJPEG(base::Visao jpeg, Pixels reuso) {
   ImagemBGRA img;
   img.largura = w;
   img.altura = h;
-  img.bgra = std::move(reuso.capacity() ? reuso : reservaDaThread);
+  if (reuso.capacity()) {
+    img.bgra = std::move(reuso);
+  } else {
+    auto& g = guardados();
+    std::lock_guard t(g.mu);
+    img.bgra = std::move(g.reserva);
+  }
   const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
   // Growing would copy the old picture over first: nothing of it is wanted.
   if (img.bgra.capacity() < bytes) img.bgra = Pixels();
