@@ -8,6 +8,7 @@ pacotes=(
   xvfb xauth x11-utils x11-xkb-utils xdotool imagemagick fonts-dejavu-core openbox
   iproute2 nftables iptables procps
   gnome-keyring dbus-daemon dbus-bin
+  desktop-file-utils appstream lintian dpkg-dev nsis
 )
 falta=()
 for p in "${pacotes[@]}"; do

@@ -39,6 +39,9 @@ construir() {  # pasta, opções do cmake...
 
 etapa "compilação normal" construir build
 etapa "testes normais" ctest --test-dir build --output-on-failure -j2
+# Installed as a user installs it: the layout, the .deb, and (as root) the package installed,
+# started and removed again.
+etapa "pacote Debian" bash scripts/pacote/testar_deb.sh build
 
 etapa "compilação ASan+UBSan" construir build-asan -DSANITIZADOR=address -DCOM_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

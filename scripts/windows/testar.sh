@@ -102,6 +102,17 @@ for exe in "$pasta"/testes/testes_*.exe; do
   DISPLAY=$tela rodar_suite "$nome" "$pasta/testes/$nome.log" "$wine" "$exe"
 done
 
+# --- the setup program -------------------------------------------------------------------------------
+# Silent install and uninstall in this prefix, as one more suite in the count.
+if bash "$raiz/scripts/windows/testar_instalador.sh" "$pasta" >"$pasta/instalador.log" 2>&1; then
+  echo "instalador           ok  ($(sed -n 's/^instalador: //p' "$pasta/instalador.log"))"
+else
+  suites_com_falha+=(instalador)
+  falharam=$((falharam + 1))
+  echo "---- instalador: end of $pasta/instalador.log"
+  tail -n 30 "$pasta/instalador.log"
+fi
+
 # --- the program end to end ----------------------------------------------------------------------
 # visualizador.exe against the Linux servidor and agente: the Linux build's own end-to-end tests of
 # the program (BUILD_LINUX, the clone's build folder unless given), driving the .exe instead through

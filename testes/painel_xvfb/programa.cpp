@@ -18,6 +18,10 @@ TEST_P(PainelXvfb, EntrarPeloTeclado) {
   auto g = x->rodar({"xdotool", "getwindowgeometry", janela});
   EXPECT_NE(g.texto.find("Geometry: " + std::to_string(n(820)) + "x" + std::to_string(n(540))), std::string::npos)
       << g.texto;
+  // The class the installed desktop entry names (StartupWMClass): the desktop groups the running
+  // panel under its launcher by it.
+  EXPECT_EQ(x->rodar({"xprop", "-id", janela, "WM_CLASS"}).texto,
+            "WM_CLASS(STRING) = \"com.tavelquimora.Visualizador\", \"TavelQuimora\"\n");
   ASSERT_TRUE(esperarTela("login")) << telaMostrada() << "\n" << testes::lerArquivo(log());
   auto img = captura();
   ASSERT_TRUE(img);

@@ -18,7 +18,14 @@ const bool glDesligado = [] { return g_setenv("GDK_GL", "disable", FALSE) != FAL
 
 base::Vazio iniciarGtk() {
   (void)glDesligado;
-  if (gtk_init_check(nullptr, nullptr)) return {};
+  // Before GTK starts, which takes every window's Wayland app id and X instance name from it
+  // (else from the executable's file name). The X class, after: starting GDK sets it from the
+  // program name, over whatever was set before.
+  g_set_prgname(idAplicativo);
+  if (gtk_init_check(nullptr, nullptr)) {
+    gdk_set_program_class(classeJanelas);
+    return {};
+  }
   const char* d = g_getenv("DISPLAY");
   return base::falha(std::string("cannot open display: ") + (d ? d : ""));
 }
