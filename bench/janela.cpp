@@ -1,7 +1,7 @@
-// Frames per second the session window shows while the agent streams 1920x1080 at 60 frames
-// per second, under Xvfb: decode, swap and stretched paint, as the window does them, with this
+// Frames per second the session window shows while the agent streams 1920x1080 at 60 (or the
+// given rate of) frames per second, under Xvfb: decode, swap and stretched paint, as the window does them, with this
 // process's CPU time per frame shown (and the X server's, which composes the paint).
-//   bench_janela [seconds=10]
+//   bench_janela [seconds=10] [frames per second=60]
 #include <gtk/gtk.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -161,6 +161,7 @@ void mostrar(const char* nome, const Medida& m) {
 
 int main(int argc, char** argv) {
   const int segundos = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+  const int qps = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, 120) : 60;
   if (auto f = testes::faltamProgramas({"Xvfb", "xdotool"}); !f.empty()) {
     std::printf("bench_janela: faltam %s; nada medido\n", f.c_str());
     return 0;
@@ -172,7 +173,7 @@ int main(int argc, char** argv) {
   ::setenv("XDG_CONFIG_HOME", (casa / "config").c_str(), 1);
   ::setenv("XDG_DATA_HOME", (casa / "dados").c_str(), 1);
 
-  // 1. Frames offered at exactly 60 per second from memory: what the window itself keeps up with.
+  // 1. Frames offered at exactly qps per second from memory: what the window itself keeps up with.
   {
     const base::Bytes quadros[] = {quadroSintetico(0), quadroSintetico(1)};
     auto [nosso, deles] = testes::parDeFluxos();
@@ -183,7 +184,7 @@ int main(int argc, char** argv) {
       auto proximo = std::chrono::steady_clock::now();
       for (long n = 0; !fim; ++n) {
         if (!protocolo::Escrever(*d, protocolo::TipoQuadro, quadros[n % 2])) break;
-        proximo += std::chrono::microseconds(16667);
+        proximo += std::chrono::microseconds(1000000 / qps);
         std::this_thread::sleep_until(proximo);
       }
     });
@@ -192,14 +193,14 @@ int main(int argc, char** argv) {
     deles->fechar();
     fonte.join();
     char nome[160];
-    std::snprintf(nome, sizeof nome, "janela 1280x760, 1920x1080 a 60 q/s da memória (JPEG de %zu KB), %d s",
+    std::snprintf(nome, sizeof nome, "janela 1280x760, 1920x1080 a %d q/s da memória (JPEG de %zu KB), %d s", qps,
                   quadros[0].size() / 1024, segundos);
     mostrar(nome, m);
   }
 
-  // 2. The real chain: agente streaming 1920x1080 at 60 per second through servidor.
+  // 2. The real chain: agente streaming 1920x1080 at qps per second through servidor.
   testes::ServidorTeste srv;
-  testes::AgenteTeste ag(srv.endereco(), {"-largura", "1920", "-altura", "1080", "-qps", "60"});
+  testes::AgenteTeste ag(srv.endereco(), {"-largura", "1920", "-altura", "1080", "-qps", std::to_string(qps)});
   const std::string id = ag.id(), senha = ag.senha();
   auto sessao = visualizador::abrir(srv.endereco(), id, [id, senha] { return seguranca::Chave(senha, id); },
                                     protocolo::ModoSenhaComputador, {.semDireto = true});
@@ -209,8 +210,8 @@ int main(int argc, char** argv) {
   }
   const Medida m = medir(**sessao, segundos, x.pid());
   char nome[160];
-  std::snprintf(nome, sizeof nome, "janela 1280x760, agente 1920x1080 a 60 q/s %s, %d s", (*sessao)->caminho.c_str(),
-                segundos);
+  std::snprintf(nome, sizeof nome, "janela 1280x760, agente 1920x1080 a %d q/s %s, %d s", qps,
+                (*sessao)->caminho.c_str(), segundos);
   mostrar(nome, m);
   return 0;
 }
