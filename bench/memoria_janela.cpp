@@ -37,13 +37,7 @@ int main(int argc, char** argv) {
   testes::ServidorTeste srv;
   testes::AgenteTeste ag(srv.endereco(), {"-largura", "1920", "-altura", "1080", "-qps", "60"});
   testes::Processo v(programa, {"-servidor", srv.endereco(), "-id", ag.id(), "-sem-direto"},
-                     {{"DISPLAY", x.display()},
-                      {"NO_AT_BRIDGE", "1"},
-                      {"HOME", casa / "home"},
-                      {"XDG_CONFIG_HOME", casa / "config"},
-                      {"XDG_DATA_HOME", casa / "dados"},
-                      {"TAVELQUIMORA_SENHA", ag.senha()}},
-                     casa / "visualizador.log");
+                     testes::ambienteDaJanela(x, casa, ag.senha()), casa / "visualizador.log");
   std::printf("visualizador, agente 1920x1080 a 60 q/s pelo servidor, %d s\n", segundos);
   std::printf("  %6s %12s %12s\n", "s", "residente MB", "pico MB");
   const auto inicio = std::chrono::steady_clock::now();

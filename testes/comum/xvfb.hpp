@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -159,5 +160,15 @@ class Xvfb {
   Processo p_;
   Processo gerenciador_;  // after the server: stopped before it
 };
+
+// The environment of the program started in a window on `x`, as a user's session gives it: the
+// display, no accessibility bus to reach, home and user folders of its own under `pasta`, and the
+// computer password in its variable.
+inline std::map<std::string, std::string> ambienteDaJanela(const Xvfb& x, const PastaTemp& pasta,
+                                                           const std::string& senha) {
+  return {{"DISPLAY", x.display()},           {"NO_AT_BRIDGE", "1"},
+          {"HOME", pasta / "home"},           {"XDG_CONFIG_HOME", pasta / "config"},
+          {"XDG_DATA_HOME", pasta / "dados"}, {"TAVELQUIMORA_SENHA", senha}};
+}
 
 }  // namespace testes

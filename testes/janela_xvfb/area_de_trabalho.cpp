@@ -42,9 +42,7 @@ class Mesa : public ::testing::Test {
     x.emplace(1920, 1080, true);
     srv.emplace();
     ag.emplace(srv->endereco(), std::vector<std::string>{"-largura", "640", "-altura", "400", "-qps", "5"});
-    std::map<std::string, std::string> amb = {{"DISPLAY", x->display()},          {"NO_AT_BRIDGE", "1"},
-                                              {"HOME", pasta / "home"},           {"XDG_CONFIG_HOME", pasta / "config"},
-                                              {"XDG_DATA_HOME", pasta / "dados"}, {"TAVELQUIMORA_SENHA", ag->senha()}};
+    auto amb = testes::ambienteDaJanela(*x, pasta, ag->senha());
     for (const auto& [k, v] : ambienteExtra) amb[k] = v;
     v = testes::Processo(BINARIO_VISUALIZADOR,
                          {"-servidor", srv->endereco(), "-id", ag->id(), "-nome", "mesa", "-sem-direto"}, amb, log());

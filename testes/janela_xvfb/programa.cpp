@@ -23,13 +23,7 @@ TEST(ProgramaXvfb, JanelaDaSessao) {
   const std::string log = pasta / "log";
   testes::Processo v(BINARIO_VISUALIZADOR,
                      {"-servidor", srv.endereco(), "-id", ag.id(), "-nome", "programa", "-sem-direto"},
-                     {{"DISPLAY", x.display()},
-                      {"NO_AT_BRIDGE", "1"},
-                      {"HOME", pasta / "home"},
-                      {"XDG_CONFIG_HOME", pasta / "config"},
-                      {"XDG_DATA_HOME", pasta / "dados"},
-                      {"TAVELQUIMORA_SENHA", ag.senha()}},
-                     log);
+                     testes::ambienteDaJanela(x, pasta, ag.senha()), log);
 
   auto procurar = [&](const std::string& nome) { return x.janelaVisivel(nome); };
   std::string janela;

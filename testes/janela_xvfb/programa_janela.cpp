@@ -100,13 +100,7 @@ TEST(ProgramaJanela, ComoUmUsuarioAUsa) {
 
   const std::string log = pasta / "visualizador.log";
   testes::Processo v(testes::programaSobTeste(), {"-servidor", srv.endereco(), "-id", ag.id(), "-sem-direto"},
-                     {{"DISPLAY", x.display()},
-                      {"NO_AT_BRIDGE", "1"},
-                      {"HOME", pasta / "home"},
-                      {"XDG_CONFIG_HOME", pasta / "config"},
-                      {"XDG_DATA_HOME", pasta / "dados"},
-                      {"TAVELQUIMORA_SENHA", ag.senha()}},
-                     log);
+                     testes::ambienteDaJanela(x, pasta, ag.senha()), log);
 
   // The title: the ID in three groups and the path taken.
   const std::string id = ag.id();
