@@ -20,8 +20,9 @@ TEST_P(PainelXvfb, EntrarPeloTeclado) {
       << g.texto;
   // The class the installed desktop entry names (StartupWMClass): the desktop groups the running
   // panel under its launcher by it.
-  EXPECT_EQ(x->rodar({"xprop", "-id", janela, "WM_CLASS"}).texto,
-            "WM_CLASS(STRING) = \"com.tavelquimora.Visualizador\", \"TavelQuimora\"\n");
+  if (!windows())
+    EXPECT_EQ(x->rodar({"xprop", "-id", janela, "WM_CLASS"}).texto,
+              "WM_CLASS(STRING) = \"com.tavelquimora.Visualizador\", \"TavelQuimora\"\n");
   ASSERT_TRUE(esperarTela("login")) << telaMostrada() << "\n" << testes::lerArquivo(log());
   auto img = captura();
   ASSERT_TRUE(img);
@@ -48,12 +49,12 @@ TEST_P(PainelXvfb, EntrarPeloTeclado) {
 TEST_P(PainelXvfb, RodaSobreABarraRolaALista) {
   criarConta("painel");
   // Twenty computers in the account.
-  auto login = loginDoPainel();
-  ASSERT_TRUE(login);
+  const std::string token = tokenDaConta();
+  ASSERT_FALSE(token.empty());
   for (int i = 0; i < 20; ++i) {
     conta::Pedido p;
     p.Acao = "vincular";
-    p.Token = login->Token;
+    p.Token = token;
     p.ID = std::to_string(100000100 + i);
     p.Nome = "computador " + std::to_string(i);
     auto r = conta::Pedir(srv->endereco(), "", nullptr, p);
