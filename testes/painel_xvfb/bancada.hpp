@@ -135,8 +135,21 @@ class BancadaPainel : public testing::Test {
 
   std::string procurar() { return x->janelaVisivel("^Tavel Quimora - Veltrano$"); }
 
-  // Whether a pop-up menu is on the screen: GTK maps one as a window of that type.
+  // Whether a pop-up menu is on the screen: GTK maps one as a window of that type, Wine as a mapped
+  // window that the window manager does not manage.
   bool menuAberto() {
+    if (windows()) {
+      std::istringstream filhas(x->rodar({"xwininfo", "-root", "-children"}).texto);
+      for (std::string linha; std::getline(filhas, linha);) {
+        const auto id = linha.find("0x");
+        if (id == std::string::npos || linha.find("children") != std::string::npos) continue;
+        const auto info = x->rodar({"xwininfo", "-id", linha.substr(id, linha.find(' ', id) - id)}).texto;
+        if (info.find("Override Redirect State: yes") != std::string::npos &&
+            info.find("Map State: IsViewable") != std::string::npos)
+          return true;
+      }
+      return false;
+    }
     auto s = x->rodar({"xdotool", "search", "--onlyvisible", "--class", "."});
     if (s.status != 0) return false;
     std::istringstream janelas(s.texto);
@@ -155,6 +168,17 @@ class BancadaPainel : public testing::Test {
     if (!img) return std::nullopt;
     return std::move(*img);
   }
+  // With VISUALIZADOR_CAPTURAS set, the window as it is now goes there, named after the program's
+  // system, the resolution and `nome`: the two systems' panels side by side, for people to look at.
+  void guardarCaptura(const std::string& nome) {
+    const char* pastaCapturas = std::getenv("VISUALIZADOR_CAPTURAS");
+    if (!pastaCapturas || !*pastaCapturas) return;
+    std::filesystem::create_directories(pastaCapturas);
+    x->rodar({"import", "-window", janela,
+              std::string(pastaCapturas) + "/" + (windows() ? "windows" : "linux") + "-" +
+                  std::to_string(static_cast<int>(96 * escala())) + "dpi-" + nome + ".png"});
+  }
+
   // The colour at a point given in layout units.
   static std::uint32_t cor(const plataforma::Imagem& img, int x, int y) { return img.pixel(x, y) & 0xFFFFFF; }
 

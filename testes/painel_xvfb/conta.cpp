@@ -94,7 +94,9 @@ TEST_F(ContaXvfb, ContaEAcessoPeloPainel) {
   EXPECT_TRUE(testes::esperarAte([&] {
     return testes::lerArquivo(paginas).find("https://www.tavelquimora.com.br/chamados") != std::string::npos;
   })) << testes::lerArquivo(paginas);
-  if (windows()) EXPECT_NE(testes::lerArquivo(paginas).find("url.dll,FileProtocolHandler"), std::string::npos);
+  if (windows()) {
+    EXPECT_NE(testes::lerArquivo(paginas).find("url.dll,FileProtocolHandler"), std::string::npos);
+  }
 
   // Create the account.
   digitar(email);
