@@ -12,10 +12,13 @@
 #include "chave.hpp"
 #include "configuracao.hpp"
 #include "instalar.hpp"
+#include "plataforma/protecao.hpp"
 #include "plataforma/sistema.hpp"
 
 int main(int argc, char** argv) {
   ferramentas::bloquearSinais();
+  // Before agente.json is read: a core file of ours would hold this computer's password.
+  if (auto r = plataforma::protegerProcesso(); !r) base::registrar(r.error().texto);
   agente::Opcoes o;
   base::Opcoes b("agente");
   const auto& servidor =
