@@ -165,17 +165,16 @@ TEST_F(Robustez, ServidorSobreviveAFechamentosBruscosLixoELotacao) {
     for (const auto& d : {base::Bytes{}, base::Bytes{'R'}, base::Bytes(2048, 0xff), registro})
       (void)(*u)->enviar(d, *para);
   }
-  // Idle connections fill the server up to its bound; it refuses more instead of growing.
+  // Idle connections never fill the server: past the few places kept for connections that have
+  // not yet said what they are, the oldest of them is closed to make room (or, with every place
+  // taken, the new one is refused).
   std::vector<rede::FluxoPtr> ociosas;
-  for (int i = 0; i < 100 && servidor_->textoLog().find("conexão recusada") == std::string::npos; ++i) {
+  for (int i = 0; i < 100; ++i) {
     auto t = rede::discar(servidor_->endereco(), 10s);
     ASSERT_TRUE(t);
     ociosas.push_back(std::move(*t));
-    if (ociosas.size() >= 24)
-      esperarAte([&] { return servidor_->textoLog().find("conexão recusada") != std::string::npos; }, 200ms);
   }
-  EXPECT_NE(servidor_->textoLog().find("conexão recusada"), std::string::npos);
-  // The idle ones are cut at the server's wait limit (2 s here), not left open for ever.
+  // Each is cut, at once or at the server's wait limit (2 s here), never left open for ever.
   for (auto& t : ociosas) {
     std::uint8_t b[1];
     t->definirPrazo(rede::Relogio::now() + 30s);
