@@ -24,6 +24,17 @@ inline plataforma::Imagem pintada(int w, int h, const visualizador::pintura& pin
   return std::move(*img);
 }
 
+// A paint pass of a window that fills its whole area with one colour.
+inline void preencherArea(plataforma::AreaPintura& a, std::uint32_t cor) {
+  auto img = plataforma::Imagem::criar(std::max(1, a.largura()), std::max(1, a.altura()));
+  if (!img) return;
+  {
+    plataforma::Contexto c(*img);
+    c.preencher(0, 0, img->largura(), img->altura(), cor);
+  }
+  a.copiar(*img);
+}
+
 // Fraction of the pixel (px, py) inside a shape, from 16 × 16 samples.
 inline double cobertura(int px, int py, const std::function<bool(double, double)>& dentro) {
   constexpr int n = 16;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "comum/janelas_gtk.hpp"
+#include "comum/pixels.hpp"
 #include "comum/xvfb.hpp"
 #include "plataforma/janela_painel.hpp"
 #include "visualizador/janelas/logo.hpp"
@@ -298,12 +299,12 @@ class Bancada {
       reg_.anotar("foco " + std::to_string(c) + (ganhou ? " +" : " -"));
     };
     e.temporizador = [this, noFio](int id) { reg_.anotar("temporizador " + std::to_string(id) + noFio()); };
-    e.pintar = [](plataforma::AreaPintura& a) { pintarCor(a, corFundo); };
+    e.pintar = [](plataforma::AreaPintura& a) { testes::preencherArea(a, corFundo); };
     e.pintarBotao = [this](Controle c, plataforma::AreaPintura& a, plataforma::EstadoBotao s) {
       reg_.foco(c, s.foco);
-      pintarCor(a, s.apertado ? corBotaoApertado : s.foco ? corBotaoFoco : corBotao);
+      testes::preencherArea(a, s.apertado ? corBotaoApertado : s.foco ? corBotaoFoco : corBotao);
     };
-    e.pintarLista = [](plataforma::AreaPintura& a) { pintarCor(a, corLista); };
+    e.pintarLista = [](plataforma::AreaPintura& a) { testes::preencherArea(a, corLista); };
     e.listaMovimento = [this](int x, int y) { reg_.anotar("mov " + std::to_string(x) + " " + std::to_string(y)); };
     e.listaSaida = [this] { reg_.anotar("saida"); };
     e.listaClique = [this](int x, int y) { reg_.anotar("lclique " + std::to_string(x) + " " + std::to_string(y)); };
@@ -316,16 +317,6 @@ class Bancada {
     e.roda = [this](int d) { reg_.anotar("roda " + std::to_string(d)); };
     e.postado = [this, noFio] { reg_.anotar(std::string("postado") + noFio()); };
     return e;
-  }
-
-  static void pintarCor(plataforma::AreaPintura& a, std::uint32_t cor) {
-    auto img = plataforma::Imagem::criar(std::max(1, a.largura()), std::max(1, a.altura()));
-    if (!img) return;
-    {
-      plataforma::Contexto c(*img);
-      c.preencher(0, 0, img->largura(), img->altura(), cor);
-    }
-    a.copiar(*img);
   }
 
   Ambiente& amb_;

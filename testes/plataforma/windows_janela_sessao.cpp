@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "comum/fila_windows.hpp"
 #include "plataforma/janela_sessao.hpp"
 #include "plataforma/win32/marca_win32.hpp"
 #include "plataforma/windows/texto_largo.hpp"
@@ -67,23 +68,7 @@ class JanelaSessaoWin32 : public ::testing::Test {
     if (l != cl_ || a != ca_) e += " em " + std::to_string(l) + "x" + std::to_string(a);
     eventos_.push_back(std::move(e));
   }
-  void esvaziarFila() {
-    MSG m;
-    while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-      if (m.message == WM_QUIT) continue;
-      ::TranslateMessage(&m);
-      ::DispatchMessageW(&m);
-    }
-  }
-  // Handles the thread's messages until `feito` holds, for at most about five seconds.
-  template <typename F>
-  bool atender(F feito) {
-    for (int i = 0; i < 500 && !feito(); ++i) {
-      esvaziarFila();
-      ::Sleep(10);
-    }
-    return feito();
-  }
+  static void esvaziarFila() { testes::esvaziarFila(); }
 
   std::vector<std::string> eventos_;
   std::vector<std::uint8_t> pixels_;
@@ -190,7 +175,7 @@ TEST_F(JanelaSessaoWin32, TituloDeOutraThreadEFim) {
     janela_->pedirRepintura();
   }).join();
   wchar_t titulo[128] = {};
-  EXPECT_TRUE(atender([&] {
+  EXPECT_TRUE(testes::atender([&] {
     ::GetWindowTextW(hwnd_, titulo, 128);
     return std::wstring(titulo) == L"Tavel Quimora - a\u00e7\u00e3o (desconectado)";
   })) << plataforma::windows::estreito(titulo);

@@ -225,28 +225,4 @@ TEST(Sessao, ContaPelaLinhaDeComandoEAcessoComAConta) {
   EXPECT_TRUE(lerPng(u.arquivo("q.png")));
 }
 
-// The Windows program has no panel window yet (the session window is tested in janela_xvfb):
-// asked for it, it says so and ends with status 1.
-TEST(Sessao, SemJanelasNoWindows) {
-  if (!testes::programaWindows()) GTEST_SKIP() << "só o programa do Windows";
-  ServidorTeste s;
-  AgenteTeste a(s.endereco(), argsAgente());
-  struct Caso {
-    const char* nome;
-    std::vector<std::string> args;
-    std::string esperado;
-  } casos[] = {
-      {"painel",
-       {"-servidor", s.endereco()},
-       "não abri o painel: as janelas ainda não estão disponíveis neste sistema\n"},
-  };
-  for (const auto& c : casos) {
-    SCOPED_TRACE(c.nome);
-    Usuario u;
-    Execucao r = u.rodar(c.args, {{"TAVELQUIMORA_SENHA", a.senha()}});
-    EXPECT_EQ(r.status, 1) << r.log;
-    EXPECT_TRUE(std::regex_search(r.log, std::regex(prefixoLog + c.esperado))) << r.log;
-  }
-}
-
 }  // namespace

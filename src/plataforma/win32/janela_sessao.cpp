@@ -13,6 +13,7 @@
 
 #include "plataforma/janela_sessao_presas.hpp"
 #include "plataforma/win32/marca_win32.hpp"
+#include "plataforma/win32/user32.hpp"
 #include "plataforma/windows/texto_largo.hpp"
 
 namespace plataforma {
@@ -39,13 +40,6 @@ struct Vivos {
   bool tituloPendente = false;
   std::atomic<bool> repinturaPendente{false};
 };
-
-// A function of user32 that older systems lack, looked up by name.
-template <typename F>
-F funcaoDoUser32(const char* nome) {
-  FARPROC f = ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), nome);
-  return f ? reinterpret_cast<F>(reinterpret_cast<void*>(f)) : nullptr;
-}
 
 // The physical key of a key message, never 0: its scan code with the extended bit, or, for keys
 // made up without one, its virtual key apart from every scan code.
@@ -84,14 +78,7 @@ class JanelaWin32 final : public JanelaSessao {
 
   JanelaNativa* nativa() override { return hwnd_ ? janelaNativa(hwnd_) : nullptr; }
 
-  double escala() const override {
-    static const auto porJanela = funcaoDoUser32<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
-    static const auto doSistema = funcaoDoUser32<UINT(WINAPI*)()>("GetDpiForSystem");
-    UINT dpi = 0;
-    if (porJanela && hwnd_) dpi = porJanela(hwnd_);
-    if (dpi == 0 && doSistema) dpi = doSistema();
-    return dpi != 0 ? dpi / 96.0 : 1;
-  }
+  double escala() const override { return escalaDe(hwnd_); }
 
   void pedirRepintura() override {
     if (vivos_->repinturaPendente.exchange(true)) return;
@@ -255,9 +242,7 @@ class JanelaWin32 final : public JanelaSessao {
 
 base::Resultado<std::unique_ptr<JanelaSessao>> JanelaSessao::abrir(const std::string& titulo, int largura, int altura,
                                                                    EventosSessao eventos) {
-  // The manifest declares per-monitor awareness already; this keeps a system without it from
-  // stretching the window's bitmap.
-  ::SetProcessDPIAware();
+  pedirDpiPorMonitor();
   HINSTANCE modulo = ::GetModuleHandleW(nullptr);
   WNDCLASSEXW classe{};
   classe.cbSize = sizeof classe;
