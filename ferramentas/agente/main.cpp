@@ -12,7 +12,7 @@
 #include "chave.hpp"
 #include "configuracao.hpp"
 #include "instalar.hpp"
-#include "plataforma/sistema.hpp"
+#include "plataforma/pastas.hpp"
 
 int main(int argc, char** argv) {
   ferramentas::bloquearSinais();
@@ -38,12 +38,16 @@ int main(int argc, char** argv) {
   o.qps = qps;
   o.qualidade = qualidade;
 
-  const std::string pasta = agente::pastaDoPrograma();
+  const std::string pasta = plataforma::pastaDoPrograma();
   if (pasta.empty()) {
+#ifdef _WIN32
+    base::registrar("sem pasta de configuração: defina APPDATA");
+#else
     base::registrar("sem pasta de configuração: defina HOME ou XDG_CONFIG_HOME");
+#endif
     return 1;
   }
-  o.caminhoConfig = pasta + "/agente.json";
+  o.caminhoConfig = agente::naPasta(pasta, "agente.json");
   auto config = agente::prepararConfiguracao(o.caminhoConfig);
   if (!config) {
     base::registrar(config.error().texto);
@@ -57,17 +61,12 @@ int main(int argc, char** argv) {
     for (const auto& dada : analise.dadas)
       if (dada.nome != "instalar" && dada.nome != "silencioso")
         repassar.insert(repassar.end(), dada.argumentos.begin(), dada.argumentos.end());
-    auto r = agente::instalar(pasta, repassar);
-    if (!r) {
-      std::fprintf(stderr, "%s\n", r.error().texto.c_str());
-      return 1;
-    }
-    // Access stays on across logins: the desktop starts us again with the same options.
-    auto exe = plataforma::caminhoExecutavel();
+    auto exe = agente::instalar(pasta, repassar);
     if (!exe) {
       std::fprintf(stderr, "%s\n", exe.error().texto.c_str());
       return 1;
     }
+    // Access stays on across logins: the system starts us again with the same options.
     std::vector<std::string> linha{*exe};
     linha.insert(linha.end(), repassar.begin(), repassar.end());
     if (auto a = agente::escreverAutostart(linha); !a) {
@@ -89,7 +88,7 @@ int main(int argc, char** argv) {
       base::registrar(r.error().texto);
       return 1;
     }
-  auto chave = agente::carregarChave(pasta + "/agente.chave");
+  auto chave = agente::carregarChave(agente::naPasta(pasta, "agente.chave"));
   if (!chave) {
     base::registrar(chave.error().texto);
     return 1;
