@@ -12,10 +12,15 @@
 #include "chave.hpp"
 #include "configuracao.hpp"
 #include "instalar.hpp"
+#include "plataforma/console.hpp"
 #include "plataforma/pastas.hpp"
 
 int main(int argc, char** argv) {
   ferramentas::bloquearSinais();
+  // UTF-8 in and out on every system: Windows hands main() its arguments in the ANSI code page.
+  plataforma::prepararSaidas();
+  std::vector<std::string> argumentos = plataforma::argumentosDaLinha(argc, argv);
+  if (!argumentos.empty()) argumentos.erase(argumentos.begin());
   agente::Opcoes o;
   base::Opcoes b("agente");
   const auto& servidor =
@@ -28,7 +33,7 @@ int main(int argc, char** argv) {
   const auto& instalar = b.booleano("instalar", false, "cria a configuração e inicia o agente em segundo plano");
   const auto& silencioso = b.booleano("silencioso", false, "com -instalar: nada na saída");
   base::Opcoes::Analise analise;
-  if (auto saida = ferramentas::lerLinha(b, argc, argv, analise)) return *saida;
+  if (auto saida = ferramentas::lerLinha(b, argumentos, analise)) return *saida;
   if (largura < 16 || altura < 16 || largura > 8192 || altura > 8192 || qps < 1 || qps > 1000 || qualidade < 1 ||
       qualidade > 100)
     return ferramentas::linhaMalFormada(b, "valor fora do intervalo");
