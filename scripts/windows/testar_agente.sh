@@ -41,11 +41,13 @@ export XDG_CONFIG_HOME=$tmp/config XDG_DATA_HOME=$tmp/dados
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 config=$XDG_CONFIG_HOME/TavelQuimora
 instalado=$XDG_DATA_HOME/TavelQuimora/agente.exe
+# -instalar's output goes to a file, not a pipe: Wine hands the detached agent this process's
+# standard error for its own messages, and a reader of a pipe would wait for the agent to end.
+instalar() { "$wine" "$pasta/testes/lancador.exe" "$agente" -instalar -silencioso -servidor "127.0.0.1:$porta" >"$1" 2>&1; }
 inicio=$(date +%s%N)
-saida=$("$wine" "$pasta/testes/lancador.exe" "$agente" -instalar -silencioso -servidor "127.0.0.1:$porta" 2>&1) ||
-  falha "-instalar: status $?: $saida; $(cat "$config/agente.log" 2>/dev/null)"
+instalar "$tmp/instalar1.txt" || falha "-instalar: status $?: $(cat "$tmp/instalar1.txt" "$config/agente.log" 2>/dev/null)"
 echo "agente: -instalar em $((($(date +%s%N) - inicio) / 1000000)) ms"
-[[ -z $saida ]] || falha "-silencioso escreveu: $saida"
+[[ ! -s $tmp/instalar1.txt ]] || falha "-silencioso escreveu: $(cat "$tmp/instalar1.txt")"
 cmp -s "$agente" "$instalado" || falha "sem a cópia em $instalado"
 valor=$("$wine" reg query "$run" /v TavelQuimoraAgente | limpar_linha) || falha "sem o valor TavelQuimoraAgente"
 esperado="\"$("$wine" winepath -w "$instalado" | limpar_linha)\" -servidor 127.0.0.1:$porta"
@@ -58,10 +60,9 @@ read -r id senha < <(python3 -c 'import json,sys; j=json.load(open(sys.argv[1]))
 
 # Already running: success at once, and still nothing said.
 inicio=$(date +%s%N)
-saida=$("$wine" "$pasta/testes/lancador.exe" "$agente" -instalar -silencioso -servidor "127.0.0.1:$porta" 2>&1) ||
-  falha "segundo -instalar: status $?: $saida"
+instalar "$tmp/instalar2.txt" || falha "segundo -instalar: status $?: $(cat "$tmp/instalar2.txt")"
 ms=$((($(date +%s%N) - inicio) / 1000000))
-[[ -z $saida ]] || falha "segundo -instalar escreveu: $saida"
+[[ ! -s $tmp/instalar2.txt ]] || falha "segundo -instalar escreveu: $(cat "$tmp/instalar2.txt")"
 [[ $(head -1 "$config/agente.trava" | limpar_linha) == "$pid_agente" ]] || falha "outro agente começou"
 echo "agente: segundo -instalar em $ms ms"
 
