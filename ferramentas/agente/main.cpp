@@ -14,9 +14,12 @@
 #include "instalar.hpp"
 #include "plataforma/console.hpp"
 #include "plataforma/pastas.hpp"
+#include "plataforma/protecao.hpp"
 
 int main(int argc, char** argv) {
   ferramentas::bloquearSinais();
+  // Before agente.json is read: a core file of ours would hold this computer's password.
+  if (auto r = plataforma::protegerProcesso(); !r) base::registrar(r.error().texto);
   // UTF-8 in and out on every system: Windows hands main() its arguments in the ANSI code page.
   plataforma::prepararSaidas();
   std::vector<std::string> argumentos = plataforma::argumentosDaLinha(argc, argv);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "../comum/compartilhado.hpp"
@@ -34,6 +35,16 @@ constexpr std::size_t maxCopia = 64 * 1024 * 1024;
 // An agent ID whose key has not been seen for this long may be claimed by another key: a computer
 // that lost its key file is not locked out of its ID for ever.
 constexpr std::int64_t caducidadeReivindicacao = 30LL * 24 * 3600;
+// The TLS handshake and the first frame: a few round trips, even on a poor link. A connection
+// that has not said what it is by then is dropped, whatever the wait for later steps.
+constexpr auto limiteApresentacao = 10s;
+// Connections in their handshake take at most this share of all places (1/n): the others stay
+// for agents and sessions that have said what they are.
+constexpr int fracaoApresentacao = 4;
+// A refused address is logged once per this time, with a count of the refusals not logged.
+constexpr auto intervaloRecusas = 60s;
+// Addresses remembered for that count; past this, those quiet for a minute are forgotten.
+constexpr std::size_t maxRecusas = 4096;
 
 rede::Instante daquiA(std::chrono::milliseconds d) { return rede::Relogio::now() + d; }
 
@@ -122,9 +133,41 @@ void Servidor::recolher() {
 void Servidor::esquecer(std::uint64_t n) {
   auto it = abertas_.find(n);
   if (it == abertas_.end()) return;
+  if (it->second.apresentando) --apresentando_;
   auto o = porOrigem_.find(it->second.origem);
   if (o != porOrigem_.end() && --o->second <= 0) porOrigem_.erase(o);
   abertas_.erase(it);
+}
+
+bool Servidor::abrirVagaDeApresentacao() {
+  const int vagas = std::max(1, o_.maxConexoes / fracaoApresentacao);
+  if (apresentando_ < vagas) return true;
+  // The oldest first: it has had the most time to say what it is. Counted free now; its thread
+  // ends on the closed connection and gives its place back.
+  for (auto& [n, a] : abertas_) {
+    if (!a.apresentando) continue;
+    a.apresentando = false;
+    --apresentando_;
+    a.tcp->fechar();
+    return true;
+  }
+  return false;
+}
+
+void Servidor::recusar(const std::string& origem, const std::string& texto) {
+  const auto agora = rede::Relogio::now();
+  if (recusas_.size() >= maxRecusas)
+    std::erase_if(recusas_, [&](const auto& r) { return agora - r.second.desde >= intervaloRecusas; });
+  auto [it, nova] = recusas_.try_emplace(origem);
+  if (!nova && agora - it->second.desde < intervaloRecusas) {
+    ++it->second.caladas;
+    return;
+  }
+  std::string linha = "conexão recusada: " + texto;
+  if (it->second.caladas > 0)
+    linha += " (e outras " + std::to_string(it->second.caladas) + " de " + origem + " no último minuto)";
+  base::registrar(linha);
+  it->second = {agora, 0};
 }
 
 void Servidor::rodar() {
@@ -145,20 +188,21 @@ void Servidor::rodar() {
       tcp->fechar();
       break;
     }
-    if (abertas_.size() >= static_cast<std::size_t>(o_.maxConexoes)) {
-      tcp->fechar();
-      base::registrar("conexão recusada: " + std::to_string(abertas_.size()) + " abertas");
-      continue;
-    }
     // One address cannot take every place: the others keep theirs.
     if (auto it = porOrigem_.find(origem); it != porOrigem_.end() && it->second >= o_.maxPorOrigem) {
       tcp->fechar();
-      base::registrar("conexão recusada: " + std::to_string(it->second) + " abertas de " + origem);
+      recusar(origem, std::to_string(it->second) + " abertas de " + origem);
+      continue;
+    }
+    if (abertas_.size() >= static_cast<std::size_t>(o_.maxConexoes) || !abrirVagaDeApresentacao()) {
+      tcp->fechar();
+      recusar(origem, std::to_string(abertas_.size()) + " abertas");
       continue;
     }
     auto n = ++contador;
     abertas_[n] = Aberta{tcp, origem};
     ++porOrigem_[origem];
+    ++apresentando_;
     // A thread that does not start takes the connection down with it, closed.
     auto tarefa = ferramentas::iniciarThread([&] { return std::thread(&Servidor::atender, this, n, tcp); });
     if (!tarefa) {
@@ -189,12 +233,20 @@ void Servidor::rodar() {
 }
 
 void Servidor::atender(std::uint64_t n, std::shared_ptr<rede::Fluxo> tcp) {
-  tcp->definirPrazo(daquiA(o_.espera));
+  tcp->definirPrazo(daquiA(std::min<std::chrono::milliseconds>(o_.espera, limiteApresentacao)));
   auto tls = rede::servidorTLS(ferramentas::compartilhar(tcp), identidade_);
   FluxoPtrC f;
   if (tls) {
     f = FluxoPtrC(std::move(*tls));
     auto m = protocolo::Ler(*f, maxQuadroInicial);
+    {
+      std::lock_guard t(muConexoes_);
+      if (auto it = abertas_.find(n); it != abertas_.end() && it->second.apresentando) {
+        it->second.apresentando = false;
+        --apresentando_;
+      }
+    }
+    f->definirPrazo(daquiA(o_.espera));
     if (!m) {
       if (m.error().e(base::TipoErro::GrandeDemais)) erroPara(*f, m.error().texto);
     } else {

@@ -61,6 +61,12 @@ class Servidor {
   struct Aberta {
     std::shared_ptr<rede::Fluxo> tcp;  // shared with the TLS layer, which may drop it first
     std::string origem;
+    bool apresentando = true;  // TLS handshake and first frame still to come
+  };
+  // Refusals from one address since the last one logged.
+  struct Recusas {
+    rede::Instante desde{};
+    int caladas = 0;
   };
 
   void atender(std::uint64_t n, std::shared_ptr<rede::Fluxo> tcp);
@@ -73,6 +79,12 @@ class Servidor {
   bool sessaoViva(const std::string& tokenBruto);
   void recolher();
   void esquecer(std::uint64_t n);  // with muConexoes_ held
+  // Whether a new connection may start its handshake; makes room by closing the oldest one still
+  // in its handshake when too many are. With muConexoes_ held.
+  bool abrirVagaDeApresentacao();
+  // Logs a refused connection, once a minute per address with a count of the ones not logged.
+  // With muConexoes_ held.
+  void recusar(const std::string& origem, const std::string& texto);
 
   Opcoes o_;
   rede::IdentidadeTLS identidade_;
@@ -86,6 +98,8 @@ class Servidor {
   std::condition_variable cvConexoes_;
   std::map<std::uint64_t, Aberta> abertas_;  // the TCP beneath each live connection
   std::map<std::string, int> porOrigem_;     // live connections by remote address
+  int apresentando_ = 0;                     // connections still in their handshake
+  std::map<std::string, Recusas> recusas_;   // by remote address
   std::map<std::uint64_t, std::thread> threads_;
   std::vector<std::uint64_t> terminadas_;
 

@@ -123,13 +123,19 @@ if [[ ! -x $linux/testes/testes_sessao ]]; then
   echo "no Linux build in $linux (BUILD_LINUX): build it first for the end-to-end tests" >&2
   exit 1
 fi
+# Any Windows command in this prefix (the tests change its settings with "reg" through it).
+cat >"$pasta/wine-comando" <<FIM
+#!/bin/sh
+export WINEPREFIX='$WINEPREFIX' WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="\${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+exec '$wine' "\$@"
+FIM
 programa=$pasta/visualizador-wine
 cat >"$programa" <<FIM
 #!/bin/sh
-export WINEPREFIX='$WINEPREFIX' WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
-exec '$wine' '$pasta/testes/lancador.exe' '$pasta/src/visualizador.exe' "\$@"
+exec '$pasta/wine-comando' '$pasta/testes/lancador.exe' '$pasta/src/visualizador.exe' "\$@"
 FIM
-chmod +x "$programa"
+chmod +x "$pasta/wine-comando" "$programa"
 VISUALIZADOR_SOB_TESTE=$programa VISUALIZADOR_SOB_TESTE_SISTEMA=windows rodar_suite visualizador.exe \
   "$pasta/ponta_a_ponta.log" "$linux/testes/testes_sessao" --gtest_filter='Sessao.*:TextoDoPar.*'
 # agente.exe as the far end: the Linux build's session tests with the Windows agent under Wine,
@@ -138,8 +144,7 @@ VISUALIZADOR_SOB_TESTE=$programa VISUALIZADOR_SOB_TESTE_SISTEMA=windows rodar_su
 programa_agente=$pasta/agente-wine
 cat >"$programa_agente" <<FIM
 #!/bin/sh
-export WINEPREFIX='$WINEPREFIX' WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
-exec '$wine' '$pasta/testes/lancador.exe' '$pasta/ferramentas/agente.exe' "\$@"
+exec '$pasta/wine-comando' '$pasta/testes/lancador.exe' '$pasta/ferramentas/agente.exe' "\$@"
 FIM
 chmod +x "$programa_agente"
 AGENTE_SOB_TESTE=$programa_agente rodar_suite agente.exe "$pasta/agente_sessoes.log" "$linux/testes/testes_sessao" \
@@ -161,6 +166,10 @@ fi
 "$wineserver" -p
 VISUALIZADOR_SOB_TESTE=$programa VISUALIZADOR_SOB_TESTE_SISTEMA=windows rodar_suite "janela (.exe)" \
   "$pasta/janela.log" "$linux/testes/testes_janela_xvfb" --gtest_filter='ProgramaJanela.*'
+# The panel: its screens at 96 and 144 DPI, the account and this computer's access with agente.exe.
+VISUALIZADOR_SOB_TESTE=$programa VISUALIZADOR_SOB_TESTE_SISTEMA=windows VISUALIZADOR_SOB_TESTE_WINDOWS=$pasta \
+  rodar_suite "painel (.exe)" "$pasta/painel.log" "$linux/testes/testes_painel_xvfb" \
+  --gtest_filter='PainelXvfb.*:ContaXvfb.ContaEAcessoPeloPainel'
 
 echo "Windows: $passaram passed, $falharam failed"
 if ((${#suites_com_falha[@]})); then

@@ -177,8 +177,10 @@ Opcoes::Analise Opcoes::analisar(std::span<const std::string> argumentos) {
       if (!causa.empty())
         return erro("invalid value " + citar(valor) + " for flag -" + std::string(nome) + ": " + causa);
     }
-    a.dadas.push_back({o->nome, std::vector<std::string>(argumentos.begin() + static_cast<std::ptrdiff_t>(inicio),
-                                                         argumentos.begin() + static_cast<std::ptrdiff_t>(i))});
+    a.dadas.push_back({o->nome,
+                       std::vector<std::string>(argumentos.begin() + static_cast<std::ptrdiff_t>(inicio),
+                                                argumentos.begin() + static_cast<std::ptrdiff_t>(i)),
+                       inicio});
   }
   a.resto.assign(argumentos.begin() + static_cast<std::ptrdiff_t>(i), argumentos.end());
   return a;

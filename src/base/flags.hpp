@@ -42,6 +42,7 @@ class Opcoes {
   struct Ocorrencia {
     std::string nome;
     std::vector<std::string> argumentos;  // the one or two arguments that spelled it, as written
+    std::size_t posicao = 0;              // where the first of them is in what analisar() was given
   };
   struct Analise {
     Desfecho desfecho = Desfecho::Seguir;

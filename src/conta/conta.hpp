@@ -26,7 +26,7 @@ struct Resposta {
 
 // The longest reply read: a list of many computers fits with room to spare, and a peer cannot make
 // us hold more than this for one request.
-inline constexpr std::uint32_t TamanhoMaximoResposta = 1024 * 1024;
+inline constexpr std::uint32_t TamanhoMaximoResposta = 16 * 1024 * 1024;
 
 std::string jsonPedido(const Pedido& p);  // compact, members in order, empty ones left out
 [[nodiscard]] base::Resultado<Resposta> lerResposta(std::string_view json);

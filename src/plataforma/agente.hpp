@@ -13,6 +13,14 @@ inline constexpr std::string_view nomeAgente = "agente.exe";
 inline constexpr std::string_view nomeAgente = "agente";
 #endif
 
+// What the panel says once access is on: when the agent comes back by itself.
+#ifdef _WIN32
+inline constexpr std::string_view textoAcessoLigado = "Acesso ligado. Ele volta sozinho quando o Windows iniciar.";
+#else
+inline constexpr std::string_view textoAcessoLigado =
+    "Acesso ligado. Ele volta sozinho quando você entrar no computador.";
+#endif
+
 // True when `caminho` names an existing file that is not a folder.
 bool existeArquivo(const std::string& caminho);
 

@@ -34,6 +34,15 @@ const unsigned char* ponteiro(std::string_view s) {
 
 std::string NormalizarEmail(std::string_view e) { return base::minusculas(base::aparar(e)); }
 
+base::Vazio ConferirEmail(std::string_view e) {
+  // The longest address a mail system carries (a path of 256 bytes, less its angle brackets).
+  constexpr std::size_t tamanhoMaximoEmail = 254;
+  if (!base::utf8Valido(e)) return base::falha("o e-mail tem caracteres inválidos (não é UTF-8)");
+  if (NormalizarEmail(e).size() > tamanhoMaximoEmail)
+    return base::falha("o e-mail é longo demais (mais de " + std::to_string(tamanhoMaximoEmail) + " bytes)");
+  return {};
+}
+
 Chave32 derivar(std::string_view senha, std::string_view sal) {
   Chave32 chave{};
   if (PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(ponteiro(senha)), static_cast<int>(senha.size()), ponteiro(sal),

@@ -26,9 +26,13 @@ extern const std::string_view contextoConta;
 extern const std::string_view contextoComputador;
 extern const std::string_view contextoMaquina;
 
-std::string Impressao(base::Visao der);                         // 64 lowercase hex digits of SHA-256
-std::string curta(std::string_view s);                          // first 12 bytes
-std::string NormalizarEmail(std::string_view e);                // trim Unicode white space, simple lower case
+std::string Impressao(base::Visao der);           // 64 lowercase hex digits of SHA-256
+std::string curta(std::string_view s);            // first 12 bytes
+std::string NormalizarEmail(std::string_view e);  // trim Unicode white space, simple lower case
+// Whether an e-mail as typed may name an account: valid UTF-8 (a damaged byte would be read as
+// U+FFFD, so that different texts reached one account) and, normalised, at most 254 bytes, the
+// longest address there is. The error is the text the user is shown.
+[[nodiscard]] base::Vazio ConferirEmail(std::string_view e);
 Chave32 derivar(std::string_view senha, std::string_view sal);  // PBKDF2-HMAC-SHA-256
 Chave32 ChaveLogin(std::string_view senha, std::string_view email);
 Chave32 ChaveConta(std::string_view senha, std::string_view email);

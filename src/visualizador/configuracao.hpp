@@ -31,6 +31,10 @@ std::string impressaoDe(const std::string& servidor);
 // pin that cannot be written is logged, once per process, and otherwise let go.
 std::function<void(const std::string&)> aprenderImpressao(std::string servidor);
 
+// What keeps the settings files (this one, the saved login, the agent's) from being trusted, and
+// how to put it right; empty when they may be. Files that are not trusted are read as missing.
+std::string problemaConfiguracao();
+
 // The "_servidor" entry when not empty, else the build-time default.
 std::string servidorAtual();
 // Stores `servidor` as the choice, or removes the choice when it is empty or the default.

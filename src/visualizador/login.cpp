@@ -41,7 +41,7 @@ std::optional<loginSalvo> lerLogin(std::string_view texto) {
 std::optional<loginSalvo> carregarLogin() {
   auto caminho = caminhoLogin();
   if (caminho.empty()) return std::nullopt;
-  auto texto = plataforma::lerArquivo(caminho);
+  auto texto = plataforma::lerArquivoPrivado(caminho);
   if (!texto) return std::nullopt;
   return lerLogin(*texto);
 }

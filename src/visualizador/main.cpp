@@ -1,5 +1,8 @@
 #include <openssl/crypto.h>
 
+#include <cstring>
+
+#include "base/segredo.hpp"
 #include "plataforma/console.hpp"
 #include "visualizador/programa.hpp"
 
@@ -8,5 +11,8 @@ int main(int argc, char** argv) {
   // without waiting for it): OpenSSL must not tear itself down under it at exit.
   OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
   plataforma::prepararSaidas();
-  return visualizador::executar(plataforma::argumentosDaLinha(argc, argv));
+  // The arguments' own memory is what the system shows of the command line to other processes.
+  return visualizador::executar(plataforma::argumentosDaLinha(argc, argv), [argc, argv](std::size_t i) {
+    if (i < static_cast<std::size_t>(argc)) base::apagarMemoria(argv[i], std::strlen(argv[i]));
+  });
 }

@@ -32,7 +32,9 @@ constexpr int saidaLinhaRuim = 2;
 
 // Fatal errors go to the log and, unless the run is headless, to an error box as well; the
 // process then ends with status 1, with nothing closed first.
-int fatal(const std::string& texto, const LinhaDeComando& linha) {
+int fatal(std::string texto, const LinhaDeComando& linha) {
+  // Settings that were not trusted (their server, pins and saved login went unused) may be why.
+  if (auto problema = problemaConfiguracao(); !problema.empty()) texto += " (" + problema + ")";
   base::registrar(texto);
   if (linha.teste.empty()) plataforma::erroJanela(texto);
   return saidaFalha;
@@ -83,7 +85,7 @@ std::string tituloSessao(const std::string& nome, const std::string& caminho) {
   return "Tavel Quimora - " + base::textoExibivel(nome) + " (" + caminho + ")";
 }
 
-int executar(std::vector<std::string> argumentos) {
+int executar(std::vector<std::string> argumentos, const std::function<void(std::size_t posicao)>& apagarDaLinha) {
   // Before any password is read: every mode may hold one (or the saved login's key).
   if (auto r = plataforma::protegerProcesso(); !r) base::registrar(r.error().texto);
   // Taken out at once, whatever the mode, so that no program started from here inherits them.
@@ -120,6 +122,13 @@ int executar(std::vector<std::string> argumentos) {
       break;
   }
   l = {servidor, id, tomar(senha), conta, nome, teste, email, tomar(senhaConta), criar, direto};
+  // Any user may read a process's command line for as long as it runs: a password given there
+  // goes from it now, though it was visible until here (the help points to the variables).
+  if (apagarDaLinha) {
+    for (const auto& o : analise.dadas)
+      if (o.nome == "senha" || o.nome == "senha-conta")
+        for (std::size_t k = 0; k < o.argumentos.size(); ++k) apagarDaLinha(1 + o.posicao + k);
+  }
   // The parser's copies of the line, passwords included, are of no further use.
   for (auto& a : argumentos) base::apagar(a);
   for (auto& o : analise.dadas)

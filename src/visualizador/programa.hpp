@@ -58,7 +58,10 @@ inline constexpr const char* variavelSenhaConta = "TAVELQUIMORA_SENHA_CONTA";
 std::string tituloSessao(const std::string& nome, const std::string& caminho);
 
 // Runs the program on its command line (the program's name first, UTF-8); the result is the
-// process's exit status. The arguments are wiped once read: they may hold passwords.
-int executar(std::vector<std::string> argumentos);
+// process's exit status. The arguments are wiped once read: they may hold passwords. A password
+// given on the line is also wiped where the system keeps the line, what other processes see of
+// it (/proc/<pid>/cmdline), through `apagarDaLinha` with its position (the program's name is 0).
+int executar(std::vector<std::string> argumentos,
+             const std::function<void(std::size_t posicao)>& apagarDaLinha = nullptr);
 
 }  // namespace visualizador

@@ -101,6 +101,17 @@ TEST(Resposta, Leitura) {
   }
 }
 
+// An account of ten thousand computers: about 1.3 MB of reply.
+std::string contaGrande() {
+  std::string r = R"({"email":"a@b","dispositivos":[)";
+  for (int i = 0; i < 10000; ++i) {
+    if (i) r += ",";
+    r += R"({"id":")" + std::to_string(100000000 + i) + R"(","nome":"computador da sala )" + std::to_string(i) +
+         R"( do segundo andar, perto da janela","online":false,"visto":1700000000})";
+  }
+  return r + "]}";
+}
+
 TEST(Pedir, RespostasDoServico) {
   struct Caso {
     const char* nome;
@@ -114,6 +125,7 @@ TEST(Pedir, RespostasDoServico) {
       {"json ruim", protocolo::TipoOK, "nada", "resposta inválida do servidor: "},
       // The peer's text goes to the caller as it came; showing it safely is the caller's part.
       {"erro com escapes", protocolo::TipoErro, "\x1b[2J\x1b]0;x\afalhou\n", "\x1b[2J\x1b]0;x\afalhou\n"},
+      {"conta de 10 000 computadores", protocolo::TipoOK, contaGrande(), ""},
       {"resposta no limite", protocolo::TipoOK, respostaDeTamanho(conta::TamanhoMaximoResposta), ""},
       {"resposta longa demais", protocolo::TipoOK, respostaDeTamanho(conta::TamanhoMaximoResposta + 1),
        "mensagem grande demais"},

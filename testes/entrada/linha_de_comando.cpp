@@ -3,7 +3,12 @@
 #include <map>
 #include <regex>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include "base/descritor.hpp"
 #include "comum/ambiente.hpp"
+#include "comum/processos.hpp"
 #include "comum/programa.hpp"
 
 namespace {
@@ -124,6 +129,62 @@ TEST_F(Programa, ErrosFatais) {
 TEST_F(Programa, SenhaDoAmbienteBasta) {
   auto r = rodar({"-id", "123", "-teste", "x.png"}, {"TAVELQUIMORA_SENHA=segredo"});
   EXPECT_EQ(r.erros.find("Informe a senha"), std::string::npos) << r.erros;
+}
+
+// A password given on the line leaves what other processes see of the line as soon as it is read,
+// not when the session ends: here the session waits on a server that never answers.
+TEST_F(Programa, SenhaSaiDaLinhaDeComandoVisivel) {
+  base::Descritor ouvinte(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t n = sizeof a;
+  ASSERT_EQ(::bind(ouvinte.get(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(ouvinte.get(), 8), 0);
+  ASSERT_EQ(::getsockname(ouvinte.get(), reinterpret_cast<sockaddr*>(&a), &n), 0);
+  const std::string servidor = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+  const std::string senha = "senha-secreta-42";
+  const std::vector<std::string> formas[] = {
+      {"-senha", senha},
+      {"-senha=" + senha},
+      {"--senha", senha, "-senha-conta", senha + "-conta"},
+  };
+  for (const auto& forma : formas) {
+    SCOPED_TRACE(forma[0]);
+    std::vector<std::string> args{"-servidor", servidor, "-id", "123456789", "-teste", raiz + "/q.png"};
+    args.insert(args.end(), forma.begin(), forma.end());
+    testes::Processo p(BINARIO_VISUALIZADOR, args, {{"XDG_CONFIG_HOME", raiz + "/config"}}, raiz + "/log");
+    const std::string cmdline = "/proc/" + std::to_string(p.pid()) + "/cmdline";
+    std::string visto;
+    const bool saiu = testes::esperarAte(
+        [&] {
+          visto = testes::lerArquivo(cmdline);
+          return !visto.empty() && visto.find("senha-secreta") == std::string::npos;
+        },
+        std::chrono::seconds(8));
+    std::replace(visto.begin(), visto.end(), '\0', ' ');
+    EXPECT_TRUE(saiu) << visto;
+    EXPECT_TRUE(p.vivo()) << "still waiting for the server";
+    EXPECT_NE(visto.find("-id 123456789"), std::string::npos) << visto;
+  }
+}
+
+// An e-mail no account can have is refused with its reason before anything is sent: the server
+// named here would only refuse the connection.
+TEST_F(Programa, EmailImpossivelRecusadoAntesDePedir) {
+  struct {
+    const char* nome;
+    std::string email, erro;
+  } casos[] = {
+      {"100 KB", std::string(100000, 'a') + "@b.com", "o e-mail é longo demais (mais de 254 bytes)"},
+      {"não UTF-8", "ana\xff@b.com", "o e-mail tem caracteres inválidos (não é UTF-8)"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    auto r = rodar({"-servidor", "127.0.0.1:1", "-email", c.email}, {"TAVELQUIMORA_SENHA_CONTA=uma senha boa"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.saida, "erro: " + c.erro + "\n");
+  }
 }
 
 }  // namespace

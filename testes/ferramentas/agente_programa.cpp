@@ -162,4 +162,31 @@ TEST(LinhaDeComando, AjudaEErros) {
   EXPECT_FALSE(std::filesystem::exists(pasta / "TavelQuimora/agente.trava"));
 }
 
+// The agent holds this computer's password: it leaves no core file and no other process of its
+// user may read its memory. Seen from outside as the kernel shows it: the files under /proc/<pid>
+// of a process that cannot be dumped belong to root, not to the process's user.
+TEST(Protecao, AgenteNaoPodeSerDespejado) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the agent must run as another user, which only root can do";
+  PastaTemp pasta;
+  const std::string config = pasta / "config";
+  std::filesystem::create_directories(config);
+  constexpr uid_t ninguem = 65534;
+  ASSERT_EQ(::chown(pasta.caminho().c_str(), ninguem, ninguem), 0);
+  ASSERT_EQ(::chown(config.c_str(), ninguem, ninguem), 0);
+  // The server named refuses connections: the agent stays, trying again.
+  Processo agente(
+      "/usr/bin/setpriv",
+      {"--reuid=65534", "--regid=65534", "--clear-groups", "--", BINARIO_AGENTE, "-servidor", "127.0.0.1:1"},
+      {{"XDG_CONFIG_HOME", config}, {"HOME", pasta.caminho()}}, pasta / "log");
+  const std::string proc = "/proc/" + std::to_string(agente.pid());
+  const std::string ambiente = proc + "/environ";
+  struct stat st {};
+  ASSERT_TRUE(esperarAte([&] { return std::filesystem::exists(config + "/TavelQuimora/agente.json"); }))
+      << lerArquivo(pasta / "log");
+  ASSERT_TRUE(agente.vivo()) << lerArquivo(pasta / "log");
+  ASSERT_EQ(::stat(ambiente.c_str(), &st), 0);
+  EXPECT_EQ(textoDe(proc + "/comm"), "agente");
+  EXPECT_EQ(st.st_uid, 0u) << "dumpable: the agent's own user owns " << ambiente;
+}
+
 }  // namespace

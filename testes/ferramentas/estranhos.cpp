@@ -294,4 +294,37 @@ TEST(Estranhos, ConexoesDoServidorEDoAgenteTemKeepalive) {
   EXPECT_TRUE(esperarAte([&] { return todas(false); })) << "uma conexão discada sem keepalive";
 }
 
+// Half-open connections from twenty addresses, as many as each may hold, never start their
+// handshake: a restarting agent still connects, its owner still opens sessions, and the refusals
+// are logged once per address, not once per connection.
+TEST(Estranhos, MeiasConexoesNaoTrancamOServidor) {
+  ServidorTeste servidor;
+  constexpr int enderecos = 20, porEndereco = 32;
+  std::vector<rede::FluxoPtr> meias;
+  for (int e = 0; e < enderecos; ++e)
+    for (int i = 0; i < porEndereco; ++i) {
+      auto t = discarDe("127.0.0." + std::to_string(2 + e), servidor.porta());
+      ASSERT_TRUE(t) << t.error().texto;
+      meias.push_back(std::move(*t));
+    }
+  AgenteTeste agente(servidor.endereco(), {"-largura", "32", "-altura", "32"});
+  auto dono = pedidoComSenha(servidor.endereco(), agente.id(), agente.senha());
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    auto s = abrirSessao(dono);
+    EXPECT_TRUE(s) << s.error().texto << "\n" << servidor.textoLog();
+  }
+  // The strangers try again, as a flood would.
+  for (auto& m : meias) m->fechar();
+  meias.clear();
+  for (int e = 0; e < enderecos; ++e)
+    for (int i = 0; i < porEndereco; ++i) {
+      auto t = discarDe("127.0.0." + std::to_string(2 + e), servidor.porta());
+      if (t) meias.push_back(std::move(*t));
+    }
+  auto s = abrirSessao(dono);
+  EXPECT_TRUE(s) << s.error().texto << "\n" << servidor.textoLog();
+  EXPECT_LE(ocorrencias(servidor.textoLog(), "conexão recusada"), std::size_t(enderecos + 1)) << servidor.textoLog();
+}
+
 }  // namespace

@@ -46,6 +46,14 @@ TEST_F(Acoes, EntrarValidaAntesDePedir) {
       {"8 de dois bytes", "a@b.c", "çççççççç", true, "Criando a conta…", "criar", "a@b.c"},
       {"3 para entrar", "a@b.c", "abc", false, "Entrando…", "entrar", "a@b.c"},
       {"normalizado", "  Ana@Exemplo.COM ", "abc", false, "Entrando…", "entrar", "ana@exemplo.com"},
+      // Refused before anything is sent: too long for any mail system. (A field's text is always
+      // valid UTF-8; the command line's is not, and is checked there.)
+      {"254 bytes", std::string(248, 'a') + "@b.com", "abc", false, "Entrando…", "entrar",
+       std::string(248, 'a') + "@b.com"},
+      {"255 bytes", std::string(249, 'a') + "@b.com", "abc", false,
+       "Não entrou: o e-mail é longo demais (mais de 254 bytes).", "", ""},
+      {"100 KB", std::string(100000, 'a') + "@b.com", "abc", false,
+       "Não entrou: o e-mail é longo demais (mais de 254 bytes).", "", ""},
   };
   int postagens = 0;
   auto& p = iniciar();

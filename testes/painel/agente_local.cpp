@@ -49,6 +49,11 @@ TEST_F(AgenteLocal, LerAgenteJson) {
       {"senha número", R"({"id":"1","senha":7})", false, "", "", ""},
       {"não é objeto", R"(["id","1"])", false, "", "", ""},
       {"quebrado", R"({"id":"1")", false, "", "", ""},
+      // Longer than any real value: a planted or damaged file, not read field by field.
+      {"id de 1 MB", R"({"id":")" + std::string(1 << 20, '1') + R"("})", false, "", "", ""},
+      {"senha de 257 bytes", R"({"id":"1","senha":")" + std::string(257, 's') + R"("})", false, "", "", ""},
+      {"conta de 256 bytes", R"({"id":"1","conta":")" + std::string(256, 'c') + R"("})", true, "1", "",
+       std::string(256, 'c')},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -218,6 +223,22 @@ TEST_F(AgenteLocal, AdicionarEstePC) {
   EXPECT_EQ(p.local.Conta, "ana@exemplo.com");
   EXPECT_FALSE(janela->at(botao(idAdicionar)).visivel) << "linked: the strip goes";
   EXPECT_EQ(p.dispositivos.size(), 1u);
+}
+
+// A settings folder that others can write to: what is in it is not used, and the panel says so
+// and how to put it right.
+TEST_F(AgenteLocal, PastaQueOutrosAlteramNaoEUsada) {
+  escrever(R"({"id":"123456789","senha":"s1"})");
+  ASSERT_EQ(::chmod(pastaPrograma().c_str(), 0777), 0);
+  EXPECT_FALSE(lerAgenteLocal().existe);
+  problemaConfiguracao = visualizador::problemaConfiguracao();
+  auto& p = iniciar();
+  EXPECT_TRUE(p.statusErro);
+  EXPECT_NE(p.status.find("chmod 700 " + pastaPrograma()), std::string::npos) << p.status;
+
+  ASSERT_EQ(::chmod(pastaPrograma().c_str(), 0700), 0);
+  EXPECT_TRUE(lerAgenteLocal().existe);
+  EXPECT_EQ(visualizador::problemaConfiguracao(), "");
 }
 
 }  // namespace

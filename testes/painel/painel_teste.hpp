@@ -112,6 +112,7 @@ class PainelTeste : public testing::Test {
     };
     d.maquinaID = [] { return maquinaDeTeste; };
     d.lerAgenteLocal = [this] { return agente; };
+    d.problemaConfiguracao = [this] { return problemaConfiguracao; };
     d.pedir = [s = servico](const std::string& servidor, const conta::Pedido& pedido,
                             bool aprender) -> base::Resultado<conta::Resposta> {
       std::function<base::Resultado<conta::Resposta>(const conta::Pedido&)> r;
@@ -162,6 +163,7 @@ class PainelTeste : public testing::Test {
   std::unique_ptr<visualizador::painel> p;
   std::shared_ptr<Guardados> guardados = std::make_shared<Guardados>();
   visualizador::agenteLocal agente;
+  std::string problemaConfiguracao;  // what the settings files' check says
   std::shared_ptr<Servico> servico = std::make_shared<Servico>();
   // Read these once the tasks that make requests have posted their steps.
   std::vector<PedidoFeito>& pedidos = servico->pedidos;

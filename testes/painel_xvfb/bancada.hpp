@@ -9,8 +9,12 @@
 #include <optional>
 #include <sstream>
 
+#include "base/hex.hpp"
+#include "comum/wine.hpp"
 #include "comum/xvfb.hpp"
 #include "conta/conta.hpp"
+#include "seguranca/seguranca.hpp"
+#include "sessao/visualizador.hpp"
 #include "visualizador/janelas/kit_desenho.hpp"
 #include "visualizador/janelas/logo.hpp"
 #include "visualizador/janelas/painel/fontes.hpp"
@@ -26,7 +30,8 @@ inline constexpr std::uint32_t corNoite = 0x0B1B2E, corGelo = 0xF3F7FA, corBranc
 inline const std::string email = "ana@exemplo.com";
 inline const std::string senhaConta = "senha-boa-123";
 
-// One scale of the display: 1 at 96 DPI, 1.5 at 144.
+// One scale of the display: 1 at 96 DPI, 1.5 at 144. The program is this build's, or visualizador.exe
+// under Wine when scripts/windows/testar.sh points these tests at the Windows build.
 class BancadaPainel : public testing::Test {
  public:
   void SetUp() override {
@@ -35,6 +40,13 @@ class BancadaPainel : public testing::Test {
     if (!std::filesystem::exists(BINARIO_SERVIDOR)) GTEST_SKIP() << "servidor não compilado";
     x.emplace(1920, 1080, true);
     srv.emplace();
+    // The resolution Windows programs take from the user's settings, which Wine keeps in its registry.
+    if (windows()) {
+      auto r = testes::rodarWine({"reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
+                                  "/d", std::to_string(static_cast<int>(96 * escala())), "/f"},
+                                 pasta.caminho());
+      ASSERT_EQ(r.status, 0) << r.log;
+    }
     // What a desktop sets for a high-DPI screen, and what GDK reads as the screen's resolution.
     if (escala() != 1)
       x->rodar({"xprop", "-root", "-format", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
@@ -47,14 +59,35 @@ class BancadaPainel : public testing::Test {
   }
 
   virtual double escala() const { return 1; }
+  static bool windows() { return !testes::pastaWindows().empty(); }
   int n(double v) const { return static_cast<int>(v * escala() + 0.5); }
 
   std::map<std::string, std::string> ambiente(const std::string& casa) {
-    return {{"DISPLAY", x->display()},
-            {"NO_AT_BRIDGE", "1"},
-            {"HOME", pasta / (casa + "/home")},
-            {"XDG_CONFIG_HOME", casa == "painel" ? pasta / "config" : pasta / (casa + "/config")},
-            {"XDG_DATA_HOME", pasta / (casa + "/dados")}};
+    std::map<std::string, std::string> a{
+        {"DISPLAY", x->display()},
+        {"NO_AT_BRIDGE", "1"},
+        {"HOME", pasta / (casa + "/home")},
+        {"XDG_CONFIG_HOME", casa == "painel" ? pasta / "config" : pasta / (casa + "/config")},
+        {"XDG_DATA_HOME", pasta / (casa + "/dados")}};
+    if (casa == "painel") a.insert(extra.begin(), extra.end());
+    return a;
+  }
+  // More of the panel's environment.
+  std::map<std::string, std::string> extra;
+
+  // A token of the account for requests made here: the one the panel's program saved, or, for the
+  // Windows program (whose saved login only its Windows user can open), a sign-in of this test's own.
+  std::string tokenDaConta() {
+    if (!windows()) {
+      auto login = loginDoPainel();
+      return login ? login->Token : "";
+    }
+    conta::Pedido p;
+    p.Acao = "entrar";
+    p.Email = email;
+    p.Login = base::hex(seguranca::ChaveLogin(senhaConta, email));
+    auto r = conta::Pedir(srv->endereco(), "", nullptr, p);
+    return r ? r->Token : "";
   }
 
   // The login the panel's program saved, opened here as the program opens it: its sealed token
@@ -79,22 +112,44 @@ class BancadaPainel : public testing::Test {
   // The account, made by the program's headless account mode in the home `casa` (which then
   // holds its saved login).
   void criarConta(const std::string& casa) {
-    testes::Processo c(BINARIO_VISUALIZADOR,
+    testes::Processo c(testes::programaSobTeste(),
                        {"-servidor", srv->endereco(), "-email", email, "-senha-conta", senhaConta, "-criar"},
                        ambiente(casa), pasta / "criar.log");
     ASSERT_EQ(c.esperar(), 0) << testes::lerArquivo(pasta / "criar.log");
   }
 
-  void abrirPainel(const std::string& programa = BINARIO_VISUALIZADOR) {
-    painel = testes::Processo(programa, {}, ambiente("painel"), log());
+  // The program under test, or a copy of it at `instalado` (a Windows one is started in Wine with
+  // the launcher that gives it the test's folders).
+  void abrirPainel(const std::string& instalado = "") {
+    if (instalado.empty())
+      painel = testes::Processo(testes::programaSobTeste(), {}, ambiente("painel"), log());
+    else if (windows())
+      painel = testes::Processo(testes::pastaWindows() + "/wine-comando",
+                                {testes::pastaWindows() + "/testes/lancador.exe", testes::caminhoWine(instalado)},
+                                ambiente("painel"), log());
+    else
+      painel = testes::Processo(instalado, {}, ambiente("painel"), log());
     ASSERT_TRUE(testes::esperarAte([&] { return !(janela = procurar()).empty() || !painel.vivo(); }, 60s));
     ASSERT_FALSE(janela.empty()) << "o painel saiu sem abrir a janela:\n" << testes::lerArquivo(log());
   }
 
   std::string procurar() { return x->janelaVisivel("^Tavel Quimora - Veltrano$"); }
 
-  // Whether a pop-up menu is on the screen: GTK maps one as a window of that type.
+  // Whether a pop-up menu is on the screen: GTK maps one as a window of that type, Wine as a mapped
+  // window that the window manager does not manage.
   bool menuAberto() {
+    if (windows()) {
+      std::istringstream filhas(x->rodar({"xwininfo", "-root", "-children"}).texto);
+      for (std::string linha; std::getline(filhas, linha);) {
+        const auto id = linha.find("0x");
+        if (id == std::string::npos || linha.find("children") != std::string::npos) continue;
+        const auto info = x->rodar({"xwininfo", "-id", linha.substr(id, linha.find(' ', id) - id)}).texto;
+        if (info.find("Override Redirect State: yes") != std::string::npos &&
+            info.find("Map State: IsViewable") != std::string::npos)
+          return true;
+      }
+      return false;
+    }
     auto s = x->rodar({"xdotool", "search", "--onlyvisible", "--class", "."});
     if (s.status != 0) return false;
     std::istringstream janelas(s.texto);
@@ -113,6 +168,17 @@ class BancadaPainel : public testing::Test {
     if (!img) return std::nullopt;
     return std::move(*img);
   }
+  // With VISUALIZADOR_CAPTURAS set, the window as it is now goes there, named after the program's
+  // system, the resolution and `nome`: the two systems' panels side by side, for people to look at.
+  void guardarCaptura(const std::string& nome) {
+    const char* pastaCapturas = std::getenv("VISUALIZADOR_CAPTURAS");
+    if (!pastaCapturas || !*pastaCapturas) return;
+    std::filesystem::create_directories(pastaCapturas);
+    x->rodar({"import", "-window", janela,
+              std::string(pastaCapturas) + "/" + (windows() ? "windows" : "linux") + "-" +
+                  std::to_string(static_cast<int>(96 * escala())) + "dpi-" + nome + ".png"});
+  }
+
   // The colour at a point given in layout units.
   static std::uint32_t cor(const plataforma::Imagem& img, int x, int y) { return img.pixel(x, y) & 0xFFFFFF; }
 

@@ -17,14 +17,28 @@ class ContaXvfb : public BancadaPainel {
   std::string instalar() {
     const std::string programa = pasta / "programa";
     std::filesystem::create_directories(programa);
-    std::filesystem::copy_file(BINARIO_VISUALIZADOR, programa + "/visualizador");
-    std::filesystem::copy_file(BINARIO_AGENTE, programa + "/agente");
+    const std::string exe = windows() ? ".exe" : "";
+    std::filesystem::copy_file(windows() ? testes::pastaWindows() + "/src/visualizador.exe" : BINARIO_VISUALIZADOR,
+                               programa + "/visualizador" + exe);
+    std::filesystem::copy_file(windows() ? testes::pastaWindows() + "/ferramentas/agente.exe" : BINARIO_AGENTE,
+                               programa + "/agente" + exe);
     // This computer's agent, once turned on, reports to our server.
     testes::gravarArquivo(pasta / "config/TavelQuimora/agente.json", "{\"servidor\": \"" + srv->endereco() + "\"}");
-    return programa + "/visualizador";
+    return programa + "/visualizador" + exe;
   }
   ~ContaXvfb() override {
-    // The agent turned on from the panel runs detached: stop it.
+    if (!rundll32.empty())
+      std::filesystem::copy_file(pasta / "rundll32.original", rundll32,
+                                 std::filesystem::copy_options::overwrite_existing);
+    // The agent turned on from the panel runs detached: stop it, and under Wine take it out of the
+    // sign-in programs of the prefix, which the next tests share.
+    if (windows()) {
+      (void)testes::rodarWine({"taskkill", "/f", "/im", "agente.exe"}, pasta.caminho());
+      (void)testes::rodarWine({"reg", "delete", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", "/v",
+                               "TavelQuimoraAgente", "/f"},
+                              pasta.caminho());
+      return;
+    }
     auto t = testes::lerArquivo(pasta / "config/TavelQuimora/agente.trava");
     if (!t.empty()) ::kill(std::stoi(t), SIGKILL);
   }
@@ -41,12 +55,48 @@ class ContaXvfb : public BancadaPainel {
     return -1;
   }
   std::string tudo() { return testes::lerArquivo(log()) + srv->textoLog(); }
+
+  // What opens web pages for the panel, replaced by a stand-in that records how it was started:
+  // on Linux xdg-open found first in the PATH, under Wine the system's rundll32.exe (given back
+  // when the test ends). The panel's environment names the record.
+  std::string registrarPaginas() {
+    const std::string registro = pasta / "paginas.txt";
+    if (windows()) {
+      rundll32 = testes::pastaWindows() + "/wine/drive_c/windows/system32/rundll32.exe";
+      std::filesystem::copy_file(rundll32, pasta / "rundll32.original",
+                                 std::filesystem::copy_options::overwrite_existing);
+      std::filesystem::copy_file(testes::pastaWindows() + "/testes/gravar_linha.exe", rundll32,
+                                 std::filesystem::copy_options::overwrite_existing);
+      extra["GRAVAR_LINHA"] = testes::caminhoWine(registro);
+      // The stand-in, not Wine's own program of that name.
+      extra["WINEDLLOVERRIDES"] = "mscoree,mshtml=;rundll32.exe=n";
+    } else {
+      std::filesystem::create_directories(pasta / "bin");
+      testes::gravarArquivo(pasta / "bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$*\" >>\"$GRAVAR_LINHA\"\n");
+      std::filesystem::permissions(pasta / "bin/xdg-open", std::filesystem::perms::owner_all);
+      const char* path = std::getenv("PATH");
+      extra["PATH"] = pasta / "bin" + ":" + (path ? path : "/usr/bin:/bin");
+      extra["GRAVAR_LINHA"] = registro;
+    }
+    return registro;
+  }
+  std::string rundll32;
 };
 
 TEST_F(ContaXvfb, ContaEAcessoPeloPainel) {
   const std::string programa = instalar();
+  const std::string paginas = registrarPaginas();
   abrirPainel(programa);
   ASSERT_TRUE(esperarTela("login")) << tudo();
+
+  // "Ajuda" opens the help page through the system's opener.
+  clicar(200, 511);
+  EXPECT_TRUE(testes::esperarAte([&] {
+    return testes::lerArquivo(paginas).find("https://www.tavelquimora.com.br/chamados") != std::string::npos;
+  })) << testes::lerArquivo(paginas);
+  if (windows()) {
+    EXPECT_NE(testes::lerArquivo(paginas).find("url.dll,FileProtocolHandler"), std::string::npos);
+  }
 
   // Create the account.
   digitar(email);
@@ -71,7 +121,9 @@ TEST_F(ContaXvfb, ContaEAcessoPeloPainel) {
       "acesso ligado e visto em %lld ms\n",
       static_cast<long long>(
           std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - clique).count()));
-  EXPECT_TRUE(esperarStatus("Acesso ligado. Ele volta sozinho quando você entrar no computador.", false, 488));
+  EXPECT_TRUE(esperarStatus(windows() ? "Acesso ligado. Ele volta sozinho quando o Windows iniciar."
+                                      : "Acesso ligado. Ele volta sozinho quando você entrar no computador.",
+                            false, 488));
 
   // Add it to the account: the strip offering it goes.
   auto img = captura();
@@ -85,14 +137,12 @@ TEST_F(ContaXvfb, ContaEAcessoPeloPainel) {
 
   // A second computer, on line, joins the account (as its owner would add it there).
   AgenteTeste outro(srv->endereco(), {"-largura", "320", "-altura", "200", "-qps", "5"});
-  std::string token;
+  const std::string token = tokenDaConta();
+  ASSERT_FALSE(token.empty());
   {
-    auto login = loginDoPainel();
-    ASSERT_TRUE(login);
-    token = login->Token;
     conta::Pedido p;
     p.Acao = "vincular";
-    p.Token = login->Token;
+    p.Token = token;
     p.ID = outro.id();
     p.Nome = "computador 2";
     auto r = conta::Pedir(srv->endereco(), "", nullptr, p);
@@ -174,14 +224,17 @@ TEST_F(ContaXvfb, ContaEAcessoPeloPainel) {
   srv->parar();
   EXPECT_TRUE(esperarStatus("o servidor não respondeu. Tente de novo em instantes.", true, 488, 40s)) << tudo();
 
-  // A new server in the settings signs out.
+  // A new server in the settings, without a port (which takes the default one), signs out.
   clicar(84, 511);
   ASSERT_TRUE(esperarTela("config"));
   tecla("ctrl+a");
-  digitar("127.0.0.1:1");
+  digitar("127.0.0.1");
   tecla("Return");
   EXPECT_TRUE(esperarTela("login"));
   EXPECT_TRUE(esperarStatus("Servidor trocado. Entre na conta de novo.", false, 452));
+  EXPECT_NE(testes::lerArquivo(pasta / "config/TavelQuimora/visualizador.json").find("\"127.0.0.1:7070\""),
+            std::string::npos)
+      << testes::lerArquivo(pasta / "config/TavelQuimora/visualizador.json");
   EXPECT_FALSE(std::filesystem::exists(pasta / "config/TavelQuimora/conta.json"));
 
   EXPECT_EQ(fechar(), 0) << tudo();

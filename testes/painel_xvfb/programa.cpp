@@ -20,14 +20,17 @@ TEST_P(PainelXvfb, EntrarPeloTeclado) {
       << g.texto;
   // The class the installed desktop entry names (StartupWMClass): the desktop groups the running
   // panel under its launcher by it.
-  EXPECT_EQ(x->rodar({"xprop", "-id", janela, "WM_CLASS"}).texto,
-            "WM_CLASS(STRING) = \"com.tavelquimora.Visualizador\", \"TavelQuimora\"\n");
+  if (!windows()) {
+    EXPECT_EQ(x->rodar({"xprop", "-id", janela, "WM_CLASS"}).texto,
+              "WM_CLASS(STRING) = \"com.tavelquimora.Visualizador\", \"TavelQuimora\"\n");
+  }
   ASSERT_TRUE(esperarTela("login")) << telaMostrada() << "\n" << testes::lerArquivo(log());
   auto img = captura();
   ASSERT_TRUE(img);
   EXPECT_EQ(cor(*img, n(424), n(269)), corAzul) << "\"Entrar\"";
   EXPECT_EQ(cor(*img, n(512), n(132)), corAzul) << "the focused e-mail field's frame";
   EXPECT_EQ(cor(*img, n(512), n(200)), corLinha) << "the password field's frame";
+  guardarCaptura("login");
 
   // Typing reaches the fields; Tab goes from the e-mail to the password; Enter signs in.
   x->rodar({"xdotool", "type", "--delay", "15", email});
@@ -39,6 +42,7 @@ TEST_P(PainelXvfb, EntrarPeloTeclado) {
   // "Configurações" and "Voltar" switch screens.
   clicar(84, 511);
   EXPECT_TRUE(esperarTela("config")) << telaMostrada();
+  guardarCaptura("config");
   clicar(656, 269);
   EXPECT_TRUE(esperarTela("conta")) << telaMostrada();
 
@@ -48,12 +52,12 @@ TEST_P(PainelXvfb, EntrarPeloTeclado) {
 TEST_P(PainelXvfb, RodaSobreABarraRolaALista) {
   criarConta("painel");
   // Twenty computers in the account.
-  auto login = loginDoPainel();
-  ASSERT_TRUE(login);
+  const std::string token = tokenDaConta();
+  ASSERT_FALSE(token.empty());
   for (int i = 0; i < 20; ++i) {
     conta::Pedido p;
     p.Acao = "vincular";
-    p.Token = login->Token;
+    p.Token = token;
     p.ID = std::to_string(100000100 + i);
     p.Nome = "computador " + std::to_string(i);
     auto r = conta::Pedir(srv->endereco(), "", nullptr, p);
@@ -82,6 +86,7 @@ TEST_P(PainelXvfb, RodaSobreABarraRolaALista) {
     antes = captura();
     return antes && cor(*antes, n(293) + n(20), n(98) + 2 * n(64) + n(10)) == corBranco;
   }));
+  guardarCaptura("lista");
   for (int i = 0; i < 3; ++i) x->rodar({"xdotool", "click", "5"});
   EXPECT_TRUE(testes::esperarAte([&] {
     auto img = captura();

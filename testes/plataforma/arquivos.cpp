@@ -1,6 +1,8 @@
 // Whole-file reads and the private writes of the settings files, on the real file system.
 #include "plataforma/arquivos.hpp"
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <set>
 #include <string_view>
@@ -9,6 +11,7 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -208,5 +211,48 @@ TEST_F(Arquivos, GuardarDeLadoNuncaPorCimaDeOutro) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(ler(esperados[i]), "versao " + std::to_string(i));
   EXPECT_FALSE(guardarDeLado(arquivo)) << "nothing there to move";
 }
+
+// One holder at a time, whether the other is a thread of this process or another process; a
+// lock not had in time is an error, and one let go can be taken again.
+TEST_F(Arquivos, TravaUmDonoPorVez) {
+  const std::string trava = junto(raiz, "x.trava");
+  auto primeira = travar(trava, std::chrono::milliseconds(0));
+  ASSERT_TRUE(primeira) << primeira.error().texto;
+  auto segunda = travar(trava, std::chrono::milliseconds(50));
+  EXPECT_FALSE(segunda);
+  std::atomic<bool> pegou{false};
+  std::thread outra([&] {
+    auto t = travar(trava, std::chrono::seconds(20));
+    pegou = t.has_value();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(pegou);
+  *primeira = Trava();  // lets go
+  outra.join();
+  EXPECT_TRUE(pegou);
+}
+
+#ifndef _WIN32
+// A writer killed mid-write leaves its temporary copy, which may hold sealed secrets: the next
+// write removes those of processes that are gone, and nothing else.
+TEST_F(Arquivos, EscreverApagaRestosDeEscritoresMortos) {
+  const pid_t filho = ::fork();
+  ASSERT_GE(filho, 0);
+  if (filho == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(filho, nullptr, 0), filho);
+  const std::string pasta = junto(configuracao, "TavelQuimora"), arquivo = junto(pasta, "conta.json");
+  const std::string morto = "conta.json.tmp" + std::to_string(filho) + "-12345";
+  const std::string vivo = "conta.json.tmp" + std::to_string(::getppid()) + "-777";
+  const std::set<std::string> ficam = {"conta.json", vivo, "conta.json.tmpabc",
+                                       "outro.json.tmp" + std::to_string(filho) + "-1",
+                                       "conta.json.tmp" + std::to_string(filho) + "-1-2"};
+  ASSERT_TRUE(escreverPrivado(arquivo, "antes"));
+  for (const auto& nome : ficam)
+    if (nome != "conta.json") escrever(junto(pasta, nome), "selado");
+  escrever(junto(pasta, morto), "selado");
+  ASSERT_TRUE(escreverPrivado(arquivo, "depois"));
+  EXPECT_EQ(nomesEm(pasta), ficam);
+}
+#endif
 
 }  // namespace

@@ -158,6 +158,14 @@ TEST(Imagem, LimitesDoQueSeDecodifica) {
   std::vector<std::uint8_t> rgb(64 * 48 * 3);
   for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(i * 7);
   const auto sequencial = testes::codificarJpeg(rgb, 64, 48, TJSAMP_420, 80);
+  const auto progressivo = testes::codificarJpeg(rgb, 64, 48, TJSAMP_420, 80, TJFLAG_PROGRESSIVE);
+  // Markers without a length ahead of the frame header: a reader that takes two bytes after
+  // each of them for a length loses its place and never sees that the picture is progressive.
+  auto comMarcadorSemTamanho = [&](std::uint8_t marcador) {
+    base::Bytes j = progressivo;
+    j.insert(j.begin() + 2, {0xFF, marcador});
+    return j;
+  };
   struct Caso {
     const char* nome;
     base::Bytes jpeg;
@@ -165,8 +173,9 @@ TEST(Imagem, LimitesDoQueSeDecodifica) {
   };
   const Caso casos[] = {
       {"sequencial", sequencial, nullptr},
-      {"progressivo", testes::codificarJpeg(rgb, 64, 48, TJSAMP_420, 80, TJFLAG_PROGRESSIVE),
-       "imagem progressiva não aceita"},
+      {"progressivo", progressivo, "imagem progressiva não aceita"},
+      {"progressivo com RST0 depois do SOI", comMarcadorSemTamanho(0xD0), "imagem progressiva não aceita"},
+      {"progressivo com RST7 depois do SOI", comMarcadorSemTamanho(0xD7), "imagem progressiva não aceita"},
       {"8193 de largura", comTamanhoDeclarado(sequencial, 8193, 48), "imagem grande demais (8193x48)"},
       {"8193 de altura", comTamanhoDeclarado(sequencial, 64, 8193), "imagem grande demais (64x8193)"},
   };

@@ -67,7 +67,7 @@ TEST(TextoDoPar, ListagemPorEmailMostraTextoLimpo) {
     std::string texto, mostrado;
   } casos[] = {
       {"escapes e controles", hostil, limpo},
-      {"maior que a resposta aceita", std::string(16 * 1024 * 1024, 'x'), "mensagem grande demais"},
+      {"maior que a resposta aceita", std::string(16 * 1024 * 1024 + 1, 'x'), "mensagem grande demais"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);

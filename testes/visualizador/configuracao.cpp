@@ -1,10 +1,17 @@
 // The settings file: its exact form, its permissions, what a damaged file gives, and the pins.
 #include "visualizador/configuracao.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <future>
 
 #include "comum/ambiente.hpp"
 #include "protocolo/mensagens.hpp"
+#include "visualizador/login.hpp"
+#include "visualizador/painel/agente_local.hpp"
 
 namespace {
 
@@ -157,6 +164,128 @@ TEST_F(Configuracao, PastasQueFaltamSaoCriadas) {
   ASSERT_TRUE(salvarImpressoes({{"h:1", "f"}}));
   EXPECT_EQ(lerTudo(raiz + "/nao/existe/TavelQuimora/visualizador.json"), "{\n  \"h:1\": \"f\"\n}");
   EXPECT_EQ(teste::modo(raiz + "/nao/existe/TavelQuimora"), 0700u);
+}
+
+// Many first contacts at once, from two processes of twenty threads each: every pin reaches the
+// file, none is written over by a process that read the file before another's pin was in it.
+TEST_F(Configuracao, PrimeirosContatosAoMesmoTempoGuardamTodosOsPinos) {
+  constexpr int processos = 2, threads = 20;
+  ASSERT_TRUE(salvarImpressoes({}));
+  std::vector<pid_t> filhos;
+  for (int p = 0; p < processos; ++p) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      std::vector<std::thread> ts;
+      for (int t = 0; t < threads; ++t)
+        ts.emplace_back([p, t] {
+          const std::string n = std::to_string(p) + "-" + std::to_string(t);
+          aprenderImpressao("h" + n + ":7070")("f" + n);
+        });
+      for (auto& t : ts) t.join();
+      ::_exit(0);
+    }
+    filhos.push_back(pid);
+  }
+  for (pid_t f : filhos) {
+    int estado = 0;
+    ASSERT_EQ(::waitpid(f, &estado, 0), f);
+    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0);
+  }
+  const auto mapa = carregarImpressoes();
+  EXPECT_EQ(mapa.size(), std::size_t(processos * threads));
+  for (int p = 0; p < processos; ++p)
+    for (int t = 0; t < threads; ++t) {
+      const std::string n = std::to_string(p) + "-" + std::to_string(t);
+      EXPECT_EQ(impressaoDe("h" + n + ":7070"), "f" + n);
+    }
+}
+
+// A FIFO in place of a settings file reads as no file, at once: nothing waits for a writer.
+TEST_F(Configuracao, FifoNoLugarDoArquivoNaoPrende) {
+  std::filesystem::create_directories(pastaPrograma());
+  ::chmod(pastaPrograma().c_str(), 0700);
+  struct Caso {
+    const char* nome;
+    std::function<bool()> leuAlgo;
+  } casos[] = {
+      {"visualizador.json",
+       [] { return !carregarImpressoes().empty() || servidorAtual() != protocolo::ServidorPadrao; }},
+      {"conta.json", [] { return carregarLogin().has_value(); }},
+      {"agente.json", [] { return lerAgenteLocal().existe; }},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const std::string fifo = pastaPrograma() + "/" + c.nome;
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    testing::internal::CaptureStderr();
+    auto leitura = std::async(std::launch::async, c.leuAlgo);
+    const bool terminou = leitura.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!terminou) {
+      // Lets the stuck reader go, so that the test can end.
+      const int fd = ::open(fifo.c_str(), O_WRONLY);
+      if (fd >= 0) ::close(fd);
+    }
+    const bool leu = leitura.get();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(terminou) << "the read waited for a writer";
+    EXPECT_FALSE(leu);
+    EXPECT_NE(log.find("não é um arquivo comum"), std::string::npos) << log;
+    std::filesystem::remove(fifo);
+  }
+}
+
+// Settings in a folder others can write to, or in files of another user, are not used: a planted
+// pin would block the real server, a planted "_servidor" would steer sessions and the sign-in.
+// What is wrong, and how to put it right, is told.
+TEST_F(Configuracao, ArquivosQueOutrosAlteramNaoSaoUsados) {
+  const std::string plantado = R"({"_servidor":"mau.exemplo:7070","h:7070":"pino-plantado"})";
+  struct Caso {
+    const char* nome;
+    unsigned modoPasta, modoArquivo;
+    uid_t donoArquivo;     // 0: the test's own user
+    const char* conselho;  // nullptr: trusted
+  } casos[] = {
+      {"pasta 0700", 0700, 0600, 0, nullptr},
+      {"pasta 0755", 0755, 0644, 0, nullptr},
+      {"pasta 0777", 0777, 0600, 0, "chmod 700"},
+      {"pasta 0770", 0770, 0600, 0, "chmod 700"},
+      {"pasta 1777", 01777, 0600, 0, "chmod 700"},
+      {"arquivo 0666", 0700, 0666, 0, "chmod 600"},
+      {"arquivo de outro usuário", 0700, 0600, 65534, "outro usuário"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    if (c.donoArquivo != 0 && ::geteuid() != 0) {
+      std::cout << "[  SKIPPED ] " << c.nome << ": only root can give a file to another user\n";
+      continue;
+    }
+    std::filesystem::remove_all(pastaPrograma());
+    escreverTudo(arquivo(), plantado);
+    ASSERT_EQ(::chmod(arquivo().c_str(), c.modoArquivo), 0);
+    if (c.donoArquivo != 0) {
+      ASSERT_EQ(::chown(arquivo().c_str(), c.donoArquivo, c.donoArquivo), 0);
+    }
+    ASSERT_EQ(::chmod(pastaPrograma().c_str(), c.modoPasta), 0);
+    testing::internal::CaptureStderr();
+    const std::string servidor = servidorAtual(), pino = impressaoDe("h:7070");
+    const std::string problema = problemaConfiguracao();
+    // A file that is not trusted is not written back with its planted entries either. (A folder
+    // is made owner-only by the write; the files in it are then ours, or refused as another's.)
+    if (c.modoPasta == 0700) aprenderImpressao("outro:7070")("f2");
+    const std::string log = testing::internal::GetCapturedStderr();
+    if (!c.conselho) {
+      EXPECT_EQ(servidor, "mau.exemplo:7070");
+      EXPECT_EQ(pino, "pino-plantado");
+      EXPECT_EQ(problema, "");
+      continue;
+    }
+    EXPECT_EQ(servidor, protocolo::ServidorPadrao);
+    EXPECT_EQ(pino, "");
+    EXPECT_NE(problema.find(c.conselho), std::string::npos) << problema;
+    EXPECT_NE(log.find(c.conselho), std::string::npos) << log;
+    EXPECT_EQ(lerTudo(arquivo()), plantado);
+  }
 }
 
 }  // namespace

@@ -5,13 +5,19 @@
 #include "plataforma/arquivos.hpp"
 
 #include <windows.h>
+// After windows.h.
+#include <aclapi.h>
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <set>
 #include <thread>
+#include <vector>
 
+#include "base/log.hpp"
 #include "plataforma/windows/texto_largo.hpp"
 
 namespace plataforma {
@@ -84,24 +90,190 @@ bool renomear(const std::string& de, const std::string& para, DWORD flags, DWORD
   }
 }
 
-}  // namespace
+// A refusal of what is at a settings file's name, logged once per text: the panel looks at its
+// files every few seconds, and one line says it all.
+void registrarUmaVez(const std::string& texto) {
+  static std::mutex mu;
+  static std::set<std::string> ditos;
+  std::lock_guard t(mu);
+  if (ditos.insert(texto).second) base::registrar(texto);
+}
 
-base::Resultado<std::string> lerArquivo(const std::string& caminho, std::size_t limite) {
-  // Others may read, replace or remove it meanwhile: what is read is the file as it was opened.
-  Handle h(::CreateFileW(largo(caminho).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (h.get() == INVALID_HANDLE_VALUE) return base::falha(erroSistema("open", caminho, ::GetLastError()));
+// Whether the object's owner is this user, or one who may write anywhere anyway (SYSTEM, the
+// administrators, which own what an elevated program of the user made).
+bool donoConfiavel(HANDLE h) {
+  PSID dono = nullptr;
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (::GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &dono, nullptr, nullptr, nullptr, &sd) !=
+      ERROR_SUCCESS)
+    return false;
+  std::unique_ptr<void, decltype(&::LocalFree)> libera(sd, &::LocalFree);
+  if (::IsWellKnownSid(dono, WinLocalSystemSid) || ::IsWellKnownSid(dono, WinBuiltinAdministratorsSid)) return true;
+  HANDLE token = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  Handle t(token);
+  DWORD n = 0;
+  ::GetTokenInformation(token, TokenUser, nullptr, 0, &n);
+  std::vector<std::uint8_t> dados(n);
+  if (n == 0 || !::GetTokenInformation(token, TokenUser, dados.data(), n, &n)) return false;
+  return ::EqualSid(dono, reinterpret_cast<TOKEN_USER*>(dados.data())->User.Sid) != FALSE;
+}
+
+// Opens the thing at the name itself (a link or junction is not followed) for reading its status,
+// or for reading it too.
+Handle abrirSemSeguir(const std::string& caminho, DWORD acesso, bool pasta) {
+  return Handle(::CreateFileW(largo(caminho).c_str(), acesso, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT | (pasta ? FILE_FLAG_BACKUP_SEMANTICS : 0), nullptr));
+}
+
+bool naoExiste(DWORD erro) { return erro == ERROR_FILE_NOT_FOUND || erro == ERROR_PATH_NOT_FOUND; }
+
+base::Vazio pastaConfiavel(const std::string& pasta) {
+  Handle h = abrirSemSeguir(pasta, READ_CONTROL | FILE_READ_ATTRIBUTES, true);
+  if (h.get() == INVALID_HANDLE_VALUE) {
+    const DWORD erro = ::GetLastError();
+    if (naoExiste(erro)) return {};
+    return base::falha(erroSistema("stat", pasta, erro));
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(h.get(), &info)) return base::falha(erroSistema("stat", pasta, ::GetLastError()));
+  if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    return base::falha("a pasta " + pasta + " não é uma pasta comum; seus arquivos não são usados");
+  if (!donoConfiavel(h.get()))
+    return base::falha("a pasta " + pasta + " pertence a outro usuário; seus arquivos não são usados: apague-a");
+  return {};
+}
+
+// The file as confiavel() wants it, from an open handle: a regular file on disk (not a link, a
+// pipe, a device or a folder), of this user.
+base::Vazio arquivoConfiavel(const std::string& caminho, HANDLE h, bool dono) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)))
+    return base::falha(caminho + " não é um arquivo comum; ele não é usado: apague-o");
+  if (dono && !donoConfiavel(h)) return base::falha(caminho + " pertence a outro usuário; ele não é usado: apague-o");
+  return {};
+}
+
+base::Resultado<std::string> lerAberto(const std::string& caminho, HANDLE h, std::size_t limite) {
   std::string conteudo;
   char bloco[4096];
   for (;;) {
     DWORD n = 0;
-    if (!::ReadFile(h.get(), bloco, sizeof bloco, &n, nullptr))
+    if (!::ReadFile(h, bloco, sizeof bloco, &n, nullptr))
       return base::falha(erroSistema("read", caminho, ::GetLastError()));
     if (n == 0) break;
     if (conteudo.size() + n > limite) return base::falha("read " + caminho + ": file too large");
     conteudo.append(bloco, n);
   }
   return conteudo;
+}
+
+base::Resultado<std::string> ler(const std::string& caminho, std::size_t limite, bool privado) {
+  // Others may read, replace or remove it meanwhile: what is read is the file as it was opened. A
+  // link is not followed; NTFS has no FIFOs, but a name may lead to a pipe or a device, and a
+  // read of either may never end, so only a file on disk is read.
+  Handle h = abrirSemSeguir(caminho, GENERIC_READ | READ_CONTROL, false);
+  if (h.get() == INVALID_HANDLE_VALUE) return base::falha(erroSistema("open", caminho, ::GetLastError()));
+  if (auto r = arquivoConfiavel(caminho, h.get(), privado); !r) {
+    std::string texto = "read " + r.error().texto;
+    registrarUmaVez(texto);
+    return base::falha(std::move(texto));
+  }
+  return lerAberto(caminho, h.get(), limite);
+}
+
+bool processoVivo(DWORD pid) {
+  Handle h(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  if (!h.get()) return ::GetLastError() == ERROR_ACCESS_DENIED;
+  DWORD codigo = 0;
+  return !::GetExitCodeProcess(h.get(), &codigo) || codigo == STILL_ACTIVE;
+}
+
+// Removes the temporary copies of `caminho` that writers killed mid-write left: "<name>.tmp<pid>-<n>"
+// of a process that is gone. A live writer's copy is its own business.
+void limparRestos(const std::string& pasta, const std::string& caminho) {
+  const auto barra = caminho.find_last_of("\\/");
+  const std::string prefixo = (barra == std::string::npos ? caminho : caminho.substr(barra + 1)) + ".tmp";
+  WIN32_FIND_DATAW achado{};
+  HANDLE busca = ::FindFirstFileW(largo(pasta + "\\" + prefixo + "*").c_str(), &achado);
+  if (busca == INVALID_HANDLE_VALUE) return;
+  std::unique_ptr<void, decltype(&::FindClose)> fecha(busca, &::FindClose);
+  do {
+    const std::string nome = windows::estreito(achado.cFileName);
+    if (!nome.starts_with(prefixo)) continue;
+    const std::string_view resto = std::string_view(nome).substr(prefixo.size());
+    const auto hifen = resto.find('-');
+    if (hifen == 0 || hifen == std::string_view::npos || hifen + 1 == resto.size() || hifen > 9 ||
+        resto.find_first_not_of("0123456789-") != std::string_view::npos ||
+        resto.find('-', hifen + 1) != std::string_view::npos)
+      continue;
+    const DWORD pid = static_cast<DWORD>(std::stoul(std::string(resto.substr(0, hifen))));
+    if (pid == 0 || pid == ::GetCurrentProcessId() || processoVivo(pid)) continue;
+    ::DeleteFileW(largo(pasta + "\\" + nome).c_str());
+  } while (::FindNextFileW(busca, &achado));
+}
+
+}  // namespace
+
+base::Resultado<std::string> lerArquivo(const std::string& caminho, std::size_t limite) {
+  return ler(caminho, limite, false);
+}
+
+base::Vazio confiavel(const std::string& caminho) {
+  if (auto r = pastaConfiavel(pastaDe(caminho)); !r) return r;
+  Handle h = abrirSemSeguir(caminho, READ_CONTROL | FILE_READ_ATTRIBUTES, false);
+  if (h.get() == INVALID_HANDLE_VALUE) {
+    const DWORD erro = ::GetLastError();
+    if (naoExiste(erro)) return {};
+    return base::falha(erroSistema("stat", caminho, erro));
+  }
+  return arquivoConfiavel(caminho, h.get(), true);
+}
+
+base::Resultado<std::string> lerArquivoPrivado(const std::string& caminho, std::size_t limite) {
+  if (auto r = pastaConfiavel(pastaDe(caminho)); !r) {
+    registrarUmaVez(r.error().texto);
+    return base::falha(r.error());
+  }
+  return ler(caminho, limite, true);
+}
+
+Trava::~Trava() {
+  if (h_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(h_));
+}
+Trava::Trava(Trava&& o) noexcept : h_(std::exchange(o.h_, -1)) {}
+Trava& Trava::operator=(Trava&& o) noexcept {
+  if (this != &o) {
+    if (h_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(h_));
+    h_ = std::exchange(o.h_, -1);
+  }
+  return *this;
+}
+
+base::Resultado<Trava> travar(const std::string& caminho, std::chrono::milliseconds prazo) {
+  // LockFileEx's lock belongs to this handle: two threads of one process exclude each other as
+  // two processes do. Closing the handle lets it go.
+  Handle h(::CreateFileW(largo(caminho).c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (h.get() == INVALID_HANDLE_VALUE) return base::falha(erroSistema("open", caminho, ::GetLastError()));
+  const auto limite = std::chrono::steady_clock::now() + prazo;
+  for (;;) {
+    OVERLAPPED o{};
+    if (::LockFileEx(h.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &o)) break;
+    const DWORD erro = ::GetLastError();
+    if (erro != ERROR_LOCK_VIOLATION && erro != ERROR_IO_PENDING)
+      return base::falha(erroSistema("LockFileEx", caminho, erro));
+    if (std::chrono::steady_clock::now() >= limite)
+      return base::falha("LockFileEx " + caminho + ": outro processo não a soltou em " + std::to_string(prazo.count()) +
+                         " ms");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  Trava t;
+  t.h_ = reinterpret_cast<std::intptr_t>(h.release());
+  return t;
 }
 
 base::Vazio criarPastaPrivada(const std::string& pasta) {
@@ -143,6 +315,7 @@ base::Vazio escreverPrivado(const std::string& caminho, std::string_view conteud
     if (auto r = tipo == Pasta::privada ? criarPastaPrivada(pasta) : criarPastas(pasta); !r) return r;
   }
 
+  limparRestos(pasta, caminho);
   const std::string temporario = caminho + ".tmp" + sufixoUnico();
   // A new name of our own (CREATE_NEW), not shared while it is written.
   Handle h(

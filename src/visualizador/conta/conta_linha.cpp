@@ -31,6 +31,7 @@ std::string listagem(const conta::Resposta& r) {
 
 base::Vazio contaPorLinha(const std::string& servidor, const std::string& email, const base::Segredo& senha, bool criar,
                           std::ostream& saida) {
+  if (auto e = seguranca::ConferirEmail(email); !e) return e;
   const std::string endereco = servidor.empty() ? servidorAtual() : servidor;
   const std::string normalizado = seguranca::NormalizarEmail(email);
 

@@ -22,10 +22,15 @@ std::string traduzirErro(const std::string& texto) {
 
 void painel::entrar(bool criar) {
   const std::string servidor = dep.servidorAtual();
-  const std::string mail = seguranca::NormalizarEmail(lerTexto(email));
+  const std::string digitado = lerTexto(email);
+  const std::string mail = seguranca::NormalizarEmail(digitado);
   const base::Segredo senhaConta = lerSegredo(senha);
   if (mail.empty() || senhaConta.empty()) {
     erro("Preencha o e-mail e a senha.");
+    return;
+  }
+  if (auto e = seguranca::ConferirEmail(digitado); !e) {
+    erro("Não entrou: " + e.error().texto + ".");
     return;
   }
   if (criar && base::contarCodigos(senhaConta.ver()) < 8) {

@@ -15,8 +15,15 @@ struct Campos {
   std::string id, senha, conta;
 };
 
+// agente.json holds a few short texts (about a kilobyte in all); anything far larger is not one
+// of ours, and reading it every few seconds would cost the panel's thread.
+constexpr std::size_t tamanhoMaximoArquivo = 64 * 1024;
+// Longer than any real ID, password or e-mail address (254 bytes at most).
+constexpr std::size_t tamanhoMaximoCampo = 256;
+
 // The three texts, keys matched without regard to case and the last of equal keys winning, as
-// the agent reads them; null reads as empty, another type makes the file unreadable.
+// the agent reads them; null reads as empty, another type or a text too long to be real makes
+// the file unreadable.
 std::optional<Campos> decodificar(std::string_view texto) {
   auto j = base::lerJsonOrdenado(texto);
   if (!j || !j->is_object()) return std::nullopt;
@@ -27,7 +34,7 @@ std::optional<Campos> decodificar(std::string_view texto) {
     if (!destino) continue;
     if (valor.is_null())
       destino->clear();
-    else if (valor.is_string())
+    else if (valor.is_string() && valor.get_ref<const std::string&>().size() <= tamanhoMaximoCampo)
       *destino = valor.get<std::string>();
     else
       return std::nullopt;
@@ -45,7 +52,7 @@ std::string caminhoAgente() {
 agenteLocal lerAgenteLocal() {
   agenteLocal a;
   if (const std::string caminho = caminhoAgente(); !caminho.empty()) {
-    if (auto texto = plataforma::lerArquivo(caminho)) {
+    if (auto texto = plataforma::lerArquivoPrivado(caminho, tamanhoMaximoArquivo)) {
       if (auto c = decodificar(*texto); c && !c->id.empty()) {
         a.existe = true;
         a.ID = c->id;

@@ -8,6 +8,7 @@ DependenciasPainel dependenciasReais() {
   DependenciasPainel d;
   d.carregarLogin = [] { return visualizador::carregarLogin(); };
   d.lerAgenteLocal = [] { return visualizador::lerAgenteLocal(); };
+  d.problemaConfiguracao = [] { return visualizador::problemaConfiguracao(); };
   d.pedir = [](const std::string& servidor, const conta::Pedido& p, bool aprender) {
     return conta::Pedir(servidor, impressaoDe(servidor), aprender ? aprenderImpressao(servidor) : nullptr, p);
   };

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "base/unicode.hpp"
+#include "plataforma/agente.hpp"
 #include "visualizador/painel/painel.hpp"
 #include "visualizador/painel/vincular.hpp"
 
@@ -22,7 +23,7 @@ void painel::verificarLocal() {
 
 void painel::ligarAcesso() {
   if (local.exe.empty()) {
-    erro("Não encontrei o agente junto do Tavel Quimora.");
+    erro("Não encontrei o " + std::string(plataforma::nomeAgente) + " junto do Tavel Quimora.");
     return;
   }
   aviso("Ligando o acesso a este computador…");
@@ -37,7 +38,7 @@ void painel::ligarAcesso() {
     std::this_thread::sleep_for(esperaAposLigar);
     return [this] {
       verificarLocal();
-      aviso("Acesso ligado. Ele volta sozinho quando você entrar no computador.");
+      aviso(std::string(plataforma::textoAcessoLigado));
     };
   });
 }

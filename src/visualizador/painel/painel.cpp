@@ -29,6 +29,10 @@ void painel::iniciar() {
   } else {
     hwnd->focar(email);
   }
+  // The saved login, the pins and the agent's settings were not used: the user should know why.
+  if (dep.problemaConfiguracao) {
+    if (auto problema = dep.problemaConfiguracao(); !problema.empty()) erro(problema);
+  }
   hwnd->iniciarTemporizador(temporizadorLista, intervaloLista);
   hwnd->iniciarTemporizador(temporizadorLocal, intervaloLocal);
 }

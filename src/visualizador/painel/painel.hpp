@@ -101,6 +101,8 @@ struct fontes {
 struct DependenciasPainel {
   std::function<std::optional<loginSalvo>()> carregarLogin;
   std::function<agenteLocal()> lerAgenteLocal;
+  // What keeps the settings files from being trusted, and how to put it right; empty when nothing.
+  std::function<std::string()> problemaConfiguracao;
   // One account request; aprender says whether a first fingerprint may be learnt.
   std::function<base::Resultado<conta::Resposta>(const std::string& servidor, const conta::Pedido&, bool aprender)>
       pedir;

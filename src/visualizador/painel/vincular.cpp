@@ -11,7 +11,7 @@ namespace visualizador {
 base::Vazio alterarAgente(const std::function<void(base::Json&)>& mudar) {
   const std::string caminho = caminhoAgente();
   if (caminho.empty()) return base::falha("a pasta de configuração não está definida");
-  auto texto = plataforma::lerArquivo(caminho);
+  auto texto = plataforma::lerArquivoPrivado(caminho);
   if (!texto) return base::falha(texto.error());
   auto j = base::lerJson(*texto);
   if (!j) return base::falha(j.error());

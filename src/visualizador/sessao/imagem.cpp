@@ -4,12 +4,16 @@
 #include <turbojpeg.h>
 
 #include <cerrno>
+#include <csetjmp>
 #include <cstdio>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <vector>
+
+// After <cstdio>: jpeglib.h uses FILE and size_t without including what declares them.
+#include <jpeglib.h>
 
 #include "base/errno.hpp"
 #include "plataforma/arquivos.hpp"
@@ -75,22 +79,29 @@ constexpr int ladoMaximo = 8192;
 
 // Whether the picture is coded progressively. A progressive picture may be cut into thousands
 // of scans, each a pass over the whole picture: a few megabytes then cost a minute of decoding.
-// No screen encoder sends one, so none is decoded. Reads the markers up to the first frame
-// header; a picture too damaged to tell is left to the decoder.
+// No screen encoder sends one, so none is decoded. Asked of the decoder's own reading of the
+// header, which is what decides how the picture is decoded: a scan of the markers by hand may be
+// led astray by markers it reads differently (a restart marker ahead of the frame header has no
+// length). A picture whose header does not read is left to the decoder, which refuses it.
 bool progressivo(base::Visao jpeg) {
-  std::size_t i = 2;  // after SOI
-  while (i + 4 <= jpeg.size()) {
-    if (jpeg[i] != 0xFF) return false;
-    const std::uint8_t m = jpeg[i + 1];
-    if (m == 0xFF) {  // fill byte
-      ++i;
-      continue;
-    }
-    if (m == 0xC2 || m == 0xC6 || m == 0xCA || m == 0xCE) return true;
-    if ((m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) || m == 0xDA) return false;
-    i += 2 + (std::size_t(jpeg[i + 2]) << 8 | jpeg[i + 3]);
+  struct Erros {
+    jpeg_error_mgr padrao;
+    std::jmp_buf volta;
+  } erros{};
+  jpeg_decompress_struct d{};
+  d.err = jpeg_std_error(&erros.padrao);
+  erros.padrao.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<Erros*>(c->err)->volta, 1); };
+  erros.padrao.emit_message = [](j_common_ptr, int) {};
+  // Nothing with a destructor lives between here and the jump back.
+  if (setjmp(erros.volta)) {
+    jpeg_destroy_decompress(&d);
+    return false;
   }
-  return false;
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+  const bool sim = jpeg_read_header(&d, TRUE) == JPEG_HEADER_OK && d.progressive_mode;
+  jpeg_destroy_decompress(&d);
+  return sim;
 }
 
 std::size_t arredondado(std::size_t bytes) { return (bytes + paginaGrande - 1) & ~(paginaGrande - 1); }
