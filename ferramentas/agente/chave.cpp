@@ -1,12 +1,5 @@
 #include "chave.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
-#include "base/descritor.hpp"
-#include "base/errno.hpp"
 #include "base/hex.hpp"
 #include "plataforma/arquivos.hpp"
 #include "seguranca/seguranca.hpp"
@@ -24,18 +17,10 @@ bool chaveValida(const std::string& s) {
 }
 
 [[nodiscard]] base::Resultado<std::string> ler(const std::string& caminho) {
-  base::Descritor fd(::open(caminho.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (!fd.valido()) return base::falha("open " + caminho + ": " + base::textoErrno(errno));
-  char buf[tamanhoTexto + 2];
-  std::size_t n = 0;
-  for (;;) {
-    ssize_t r = ::read(fd.get(), buf + n, sizeof buf - n);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return base::falha("read " + caminho + ": " + base::textoErrno(errno));
-    n += static_cast<std::size_t>(r);
-    if (r == 0 || n == sizeof buf) break;
-  }
-  std::string s(buf, n);
+  // A little more than a key and its line break: anything longer is not one, and is not read whole.
+  auto texto = plataforma::lerArquivo(caminho, tamanhoTexto + 2);
+  if (!texto) return base::falha(texto.error());
+  std::string s = std::move(*texto);
   if (!s.empty() && s.back() == '\n') s.pop_back();
   if (!chaveValida(s)) return base::falha(caminho + ": não é uma chave do agente");
   return s;
@@ -44,7 +29,7 @@ bool chaveValida(const std::string& s) {
 }  // namespace
 
 base::Resultado<std::string> carregarChave(const std::string& caminho) {
-  if (::access(caminho.c_str(), F_OK) != 0 && errno == ENOENT) {
+  if (!plataforma::existe(caminho)) {
     auto aleatorio = seguranca::Desafio();
     // A second agent starting at the same moment keeps the first one's key.
     if (auto r = plataforma::criarPrivadoUmaVez(

@@ -1,17 +1,7 @@
 #include "configuracao.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-
-#include "base/descritor.hpp"
-#include "base/errno.hpp"
 #include "base/json.hpp"
+#include "plataforma/arquivos.hpp"
 #include "seguranca/seguranca.hpp"
 
 namespace agente {
@@ -44,13 +34,12 @@ std::string senhaNova() {
 }
 
 [[nodiscard]] base::Resultado<base::Json> lerObjeto(const std::string& caminho, bool& existe) {
-  std::ifstream f(caminho, std::ios::binary);
-  existe = bool(f);
-  if (!f) return base::Json::object();
-  std::ostringstream s;
-  s << f.rdbuf();
-  if (s.str().find_first_not_of(" \t\r\n") == std::string::npos) return base::Json::object();
-  auto j = base::lerJson(s.str());
+  existe = plataforma::existe(caminho);
+  if (!existe) return base::Json::object();
+  auto texto = plataforma::lerArquivo(caminho);
+  if (!texto) return base::falha(texto.error());
+  if (texto->find_first_not_of(" \t\r\n") == std::string::npos) return base::Json::object();
+  auto j = base::lerJson(*texto);
   if (!j) return base::falha(caminho + ": " + j.error().texto);
   if (!j->is_object()) return base::falha(caminho + ": não é um objeto JSON");
   return *j;
@@ -68,33 +57,7 @@ Configuracao deObjeto(const base::Json& j) {
   return c;
 }
 
-[[nodiscard]] base::Vazio gravar(const std::string& caminho, const std::string& conteudo) {
-  std::string tmp = caminho + ".tmp";
-  base::Descritor fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-  if (!fd.valido()) return base::falha("open " + tmp + ": " + base::textoErrno(errno));
-  bool ok = ::write(fd.get(), conteudo.data(), conteudo.size()) == static_cast<ssize_t>(conteudo.size());
-  ok = ::fsync(fd.get()) == 0 && ok;
-  fd.fechar();
-  if (!ok || ::rename(tmp.c_str(), caminho.c_str()) != 0) {
-    std::string e = base::textoErrno(errno);
-    ::unlink(tmp.c_str());
-    return base::falha("write " + caminho + ": " + e);
-  }
-  return {};
-}
-
 }  // namespace
-
-std::string pastaDoPrograma() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  std::string base;
-  if (xdg && *xdg)
-    base = xdg;
-  else if (const char* home = std::getenv("HOME"); home && *home)
-    base = std::string(home) + "/.config";
-  if (base.empty()) return "";
-  return base + "/TavelQuimora";
-}
 
 base::Resultado<Configuracao> lerConfiguracao(const std::string& caminho) {
   bool existe = false;
@@ -104,16 +67,6 @@ base::Resultado<Configuracao> lerConfiguracao(const std::string& caminho) {
 }
 
 base::Resultado<Configuracao> prepararConfiguracao(const std::string& caminho) {
-  auto barra = caminho.rfind('/');
-  if (barra != std::string::npos && barra > 0) {
-    std::string pasta = caminho.substr(0, barra);
-    for (std::size_t p = 1; p <= pasta.size(); ++p) {
-      if (p != pasta.size() && pasta[p] != '/') continue;
-      std::string parte = pasta.substr(0, p);
-      if (::mkdir(parte.c_str(), 0700) != 0 && errno != EEXIST)
-        return base::falha("mkdir " + parte + ": " + base::textoErrno(errno));
-    }
-  }
   bool existe = false;
   auto j = lerObjeto(caminho, existe);
   if (!j) return base::falha(j.error());
@@ -127,7 +80,7 @@ base::Resultado<Configuracao> prepararConfiguracao(const std::string& caminho) {
     mudou = true;
   }
   if (mudou)
-    if (auto r = gravar(caminho, base::escreverJson(*j, 2)); !r) return base::falha(r.error());
+    if (auto r = plataforma::escreverPrivado(caminho, base::escreverJson(*j, 2)); !r) return base::falha(r.error());
   return deObjeto(*j);
 }
 

@@ -13,12 +13,18 @@ struct Configuracao {
   std::string conta, chaveConta, segredo;
 };
 
-// The configuration folder's "TavelQuimora": $XDG_CONFIG_HOME, else $HOME/.config.
-std::string pastaDoPrograma();
+// `nome` inside `pasta`, with the system's own separator.
+inline std::string naPasta(const std::string& pasta, const std::string& nome) {
+#ifdef _WIN32
+  return pasta + "\\" + nome;
+#else
+  return pasta + "/" + nome;
+#endif
+}
 
 // Reads the file; a missing file gives an empty configuration.
 [[nodiscard]] base::Resultado<Configuracao> lerConfiguracao(const std::string& caminho);
-// Creates the folder (0700) and the file (0600) when missing and gives `id` and `senha` values
+// Creates the folder and the file, private to the user, when missing and gives `id` and `senha` values
 // when they are absent or empty; every other key keeps its value.
 [[nodiscard]] base::Resultado<Configuracao> prepararConfiguracao(const std::string& caminho);
 

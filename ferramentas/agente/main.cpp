@@ -12,13 +12,18 @@
 #include "chave.hpp"
 #include "configuracao.hpp"
 #include "instalar.hpp"
+#include "plataforma/console.hpp"
+#include "plataforma/pastas.hpp"
 #include "plataforma/protecao.hpp"
-#include "plataforma/sistema.hpp"
 
 int main(int argc, char** argv) {
   ferramentas::bloquearSinais();
   // Before agente.json is read: a core file of ours would hold this computer's password.
   if (auto r = plataforma::protegerProcesso(); !r) base::registrar(r.error().texto);
+  // UTF-8 in and out on every system: Windows hands main() its arguments in the ANSI code page.
+  plataforma::prepararSaidas();
+  std::vector<std::string> argumentos = plataforma::argumentosDaLinha(argc, argv);
+  if (!argumentos.empty()) argumentos.erase(argumentos.begin());
   agente::Opcoes o;
   base::Opcoes b("agente");
   const auto& servidor =
@@ -31,7 +36,7 @@ int main(int argc, char** argv) {
   const auto& instalar = b.booleano("instalar", false, "cria a configuração e inicia o agente em segundo plano");
   const auto& silencioso = b.booleano("silencioso", false, "com -instalar: nada na saída");
   base::Opcoes::Analise analise;
-  if (auto saida = ferramentas::lerLinha(b, argc, argv, analise)) return *saida;
+  if (auto saida = ferramentas::lerLinha(b, argumentos, analise)) return *saida;
   if (largura < 16 || altura < 16 || largura > 8192 || altura > 8192 || qps < 1 || qps > 1000 || qualidade < 1 ||
       qualidade > 100)
     return ferramentas::linhaMalFormada(b, "valor fora do intervalo");
@@ -41,12 +46,16 @@ int main(int argc, char** argv) {
   o.qps = qps;
   o.qualidade = qualidade;
 
-  const std::string pasta = agente::pastaDoPrograma();
+  const std::string pasta = plataforma::pastaDoPrograma();
   if (pasta.empty()) {
+#ifdef _WIN32
+    base::registrar("sem pasta de configuração: defina APPDATA");
+#else
     base::registrar("sem pasta de configuração: defina HOME ou XDG_CONFIG_HOME");
+#endif
     return 1;
   }
-  o.caminhoConfig = pasta + "/agente.json";
+  o.caminhoConfig = agente::naPasta(pasta, "agente.json");
   auto config = agente::prepararConfiguracao(o.caminhoConfig);
   if (!config) {
     base::registrar(config.error().texto);
@@ -60,17 +69,12 @@ int main(int argc, char** argv) {
     for (const auto& dada : analise.dadas)
       if (dada.nome != "instalar" && dada.nome != "silencioso")
         repassar.insert(repassar.end(), dada.argumentos.begin(), dada.argumentos.end());
-    auto r = agente::instalar(pasta, repassar);
-    if (!r) {
-      std::fprintf(stderr, "%s\n", r.error().texto.c_str());
-      return 1;
-    }
-    // Access stays on across logins: the desktop starts us again with the same options.
-    auto exe = plataforma::caminhoExecutavel();
+    auto exe = agente::instalar(pasta, repassar);
     if (!exe) {
       std::fprintf(stderr, "%s\n", exe.error().texto.c_str());
       return 1;
     }
+    // Access stays on across logins: the system starts us again with the same options.
     std::vector<std::string> linha{*exe};
     linha.insert(linha.end(), repassar.begin(), repassar.end());
     if (auto a = agente::escreverAutostart(linha); !a) {
@@ -92,7 +96,7 @@ int main(int argc, char** argv) {
       base::registrar(r.error().texto);
       return 1;
     }
-  auto chave = agente::carregarChave(pasta + "/agente.chave");
+  auto chave = agente::carregarChave(agente::naPasta(pasta, "agente.chave"));
   if (!chave) {
     base::registrar(chave.error().texto);
     return 1;

@@ -5,8 +5,12 @@
 #include <mutex>
 #include <string>
 
-#include "base/descritor.hpp"
 #include "base/erro.hpp"
+#ifdef _WIN32
+#include "plataforma/windows/handle.hpp"
+#else
+#include "base/descritor.hpp"
+#endif
 
 namespace agente {
 
@@ -23,7 +27,11 @@ class RegistroEntrada {
  private:
   void linha(const std::string& json);
   std::mutex mu_;
-  base::Descritor fd_;
+#ifdef _WIN32
+  plataforma::windows::Handle arquivo_;
+#else
+  base::Descritor arquivo_;
+#endif
 };
 
 }  // namespace agente

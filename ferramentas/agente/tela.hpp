@@ -1,6 +1,5 @@
 #pragma once
-// The agent's screen: a synthetic desktop drawn with Cairo and encoded as JPEG.
-#include <cairo.h>
+// The agent's screen: a synthetic desktop drawn with the drawing backend and encoded as JPEG.
 #include <turbojpeg.h>
 
 #include <cstdint>
@@ -9,6 +8,7 @@
 
 #include "base/bytes.hpp"
 #include "base/erro.hpp"
+#include "plataforma/desenho.hpp"
 
 namespace agente {
 
@@ -32,12 +32,13 @@ class Tela {
   int altura() const { return altura_; }
 
  private:
-  Tela(int l, int a, int q) : largura_(l), altura_(a), qualidade_(q) {}
+  Tela(int l, int a, int q, plataforma::Imagem fundo, plataforma::Imagem imagem);
   void desenhar(const EstadoTela& e);
 
   int largura_, altura_, qualidade_;
-  cairo_surface_t* fundo_ = nullptr;   // the still part, drawn once
-  cairo_surface_t* imagem_ = nullptr;  // the frame being drawn
+  plataforma::Imagem fundo_;   // the still part, drawn once
+  plataforma::Imagem imagem_;  // the frame being drawn
+  plataforma::Fonte relogio_, linhas_;
   tjhandle jpeg_ = nullptr;
   unsigned char* saida_ = nullptr;  // encoder buffer, sized for the worst case once
   unsigned long capacidade_ = 0;

@@ -18,10 +18,10 @@ inline int linhaMalFormada(const base::Opcoes& opcoes, const std::string& proble
   return 2;
 }
 
-// Parses argv into `opcoes`. The analysis is in `analise`; a status comes back when the program
-// must end at once with it.
-inline std::optional<int> lerLinha(base::Opcoes& opcoes, int argc, char** argv, base::Opcoes::Analise& analise) {
-  const std::vector<std::string> argumentos(argv + (argc > 0 ? 1 : 0), argv + argc);
+// Parses the arguments (the program's name left out) into `opcoes`. The analysis is in `analise`;
+// a status comes back when the program must end at once with it.
+inline std::optional<int> lerLinha(base::Opcoes& opcoes, const std::vector<std::string>& argumentos,
+                                   base::Opcoes::Analise& analise) {
   analise = opcoes.analisar(argumentos);
   if (analise.desfecho == base::Opcoes::Desfecho::Ajuda) {
     std::fputs(opcoes.uso().c_str(), stderr);
@@ -31,6 +31,11 @@ inline std::optional<int> lerLinha(base::Opcoes& opcoes, int argc, char** argv, 
   if (!analise.resto.empty()) return linhaMalFormada(opcoes, "argumento inesperado: " + base::citar(analise.resto[0]));
   if (analise.separador) return linhaMalFormada(opcoes, "argumento inesperado: \"--\"");
   return std::nullopt;
+}
+
+// The same for main's argv.
+inline std::optional<int> lerLinha(base::Opcoes& opcoes, int argc, char** argv, base::Opcoes::Analise& analise) {
+  return lerLinha(opcoes, std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), analise);
 }
 
 }  // namespace ferramentas

@@ -1,14 +1,93 @@
 #pragma once
-// Clean shutdown on SIGINT/SIGTERM: the signals are blocked in every thread (call bloquearSinais()
-// before starting any) and one thread waits for them with sigwait, so that the stop routine runs
-// as ordinary code and may take locks, close sockets and join threads.
-#include <pthread.h>
-#include <signal.h>
-
+// Clean shutdown on a request to stop: SIGINT or SIGTERM on Linux, a console's Ctrl+C, Ctrl+Break,
+// close, log-off or shut-down on Windows. The stop routine runs as ordinary code on a thread of
+// its own, so that it may take locks, close sockets and join threads.
+//
+// Linux: the signals are blocked in every thread (call bloquearSinais() before starting any) and
+// one thread waits for them with sigwait. Windows: the console's handler thread runs it; for the
+// events after which Windows ends the process (close, log-off, shut-down), the handler returns
+// only once the program has finished stopping, or when Windows's own time runs out.
 #include <functional>
 #include <thread>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <condition_variable>
+#include <mutex>
+#else
+#include <pthread.h>
+#include <signal.h>
+#endif
+
 namespace ferramentas {
+
+#ifdef _WIN32
+
+inline void bloquearSinais() {}
+
+// Runs `parar` once when the console asks this process to stop. The destructor (or encerrar)
+// takes the handler away without calling `parar`, and lets a waiting handler return.
+class EsperaSinal {
+ public:
+  explicit EsperaSinal(std::function<void(int)> parar) {
+    {
+      std::lock_guard t(estado().mu);
+      estado().parar = std::move(parar);
+      estado().chamado = false;
+      estado().encerrado = false;
+    }
+    ::SetConsoleCtrlHandler(&EsperaSinal::tratar, TRUE);
+  }
+  ~EsperaSinal() { encerrar(); }
+  EsperaSinal(const EsperaSinal&) = delete;
+  EsperaSinal& operator=(const EsperaSinal&) = delete;
+
+  // Once it returns, `parar` is neither running nor will run.
+  void encerrar() {
+    std::unique_lock t(estado().mu);
+    if (estado().encerrado) return;
+    ::SetConsoleCtrlHandler(&EsperaSinal::tratar, FALSE);
+    estado().cv.wait(t, [] { return !estado().emCurso; });
+    estado().encerrado = true;
+    estado().parar = nullptr;
+    estado().cv.notify_all();
+  }
+
+ private:
+  // One handler per process, so one state per process, alive until the process ends: a handler
+  // thread may still be waking up in it after the owner is gone.
+  struct Estado {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::function<void(int)> parar;
+    bool chamado = false, emCurso = false, encerrado = false;
+  };
+  static Estado& estado() {
+    static Estado e;
+    return e;
+  }
+
+  static BOOL WINAPI tratar(DWORD evento) {
+    std::unique_lock t(estado().mu);
+    if (estado().encerrado) return FALSE;
+    if (!estado().chamado) {
+      estado().chamado = estado().emCurso = true;
+      // The routine runs without the lock, which encerrar() takes; it waits for emCurso instead.
+      auto parar = estado().parar;
+      t.unlock();
+      if (parar) parar(static_cast<int>(evento));
+      t.lock();
+      estado().emCurso = false;
+      estado().cv.notify_all();
+    }
+    if (evento == CTRL_CLOSE_EVENT || evento == CTRL_LOGOFF_EVENT || evento == CTRL_SHUTDOWN_EVENT)
+      estado().cv.wait(t, [] { return estado().encerrado; });
+    return TRUE;
+  }
+};
+
+#else
 
 inline sigset_t sinaisDeParada() {
   sigset_t s;
@@ -52,5 +131,7 @@ class EsperaSinal {
  private:
   std::thread t_;
 };
+
+#endif
 
 }  // namespace ferramentas

@@ -4,7 +4,8 @@
 # argument; build-win beside the clone when none is given), and runs each test program there
 # under Wine, in a Wine prefix of its own inside that folder. Prints each step's time and each
 # suite's result; then runs visualizador.exe end to end against the Linux servidor and agente of
-# the Linux build (BUILD_LINUX). Exits non-zero on any failure. Run as root.
+# the Linux build (BUILD_LINUX), and agente.exe against that build's servidor and visualizador.
+# Exits non-zero on any failure. Run as root.
 # With --sem-testes it stops once the build and the Wine prefix are ready, which lets a caller
 # get them done in the background while it does other work.
 #   bash scripts/windows/testar.sh [--sem-testes] [pasta]
@@ -137,6 +138,26 @@ FIM
 chmod +x "$pasta/wine-comando" "$programa"
 VISUALIZADOR_SOB_TESTE=$programa VISUALIZADOR_SOB_TESTE_SISTEMA=windows rodar_suite visualizador.exe \
   "$pasta/ponta_a_ponta.log" "$linux/testes/testes_sessao" --gtest_filter='Sessao.*:TextoDoPar.*'
+# agente.exe as the far end: the Linux build's session tests with the Windows agent under Wine,
+# through the same launcher (its user folders are the test's), and the agent as the viewer's panel
+# installs it (testar_agente.sh).
+programa_agente=$pasta/agente-wine
+cat >"$programa_agente" <<FIM
+#!/bin/sh
+exec '$pasta/wine-comando' '$pasta/testes/lancador.exe' '$pasta/ferramentas/agente.exe' "\$@"
+FIM
+chmod +x "$programa_agente"
+AGENTE_SOB_TESTE=$programa_agente rodar_suite agente.exe "$pasta/agente_sessoes.log" "$linux/testes/testes_sessao" \
+  --gtest_filter='Sessao.PrimeiroQuadroPorCadaCaminho:Sessao.FalhasDeConexao'
+if bash "$raiz/scripts/windows/testar_agente.sh" "$pasta" "$linux" >"$pasta/agente_instalar.log" 2>&1; then
+  echo "agente -instalar      ok  ($(sed -n 's/^agente: //p' "$pasta/agente_instalar.log" | paste -sd ';'))"
+  passaram=$((passaram + 1))
+else
+  suites_com_falha+=("agente -instalar")
+  falharam=$((falharam + 1))
+  echo "---- agente -instalar: end of $pasta/agente_instalar.log"
+  tail -n 30 "$pasta/agente_instalar.log"
+fi
 # Its session window as a user meets it, on the Linux test's own X server: Wine's windows go to the
 # DISPLAY the launcher passes on. A new Wine server first: the desktop process the suites started
 # keeps their X server's screen size, and windows would be fitted to it.

@@ -243,6 +243,14 @@ class ServidorTeste {
   Processo p_;
 };
 
+// The agent these tests start: this build's, or the program AGENTE_SOB_TESTE names. The Windows
+// build runs session tests against agente.exe under Wine that way, through a launcher that gives
+// it the test's folders (scripts/windows/testar.sh).
+inline std::string agenteSobTeste() {
+  const char* p = std::getenv("AGENTE_SOB_TESTE");
+  return p && *p ? p : BINARIO_AGENTE;
+}
+
 // agente with its own configuration folder (XDG_CONFIG_HOME), connected to `servidor`, with its
 // input log in the folder. `jsonInicial` is written as agente.json before it starts.
 class AgenteTeste {
@@ -256,7 +264,7 @@ class AgenteTeste {
     }
     std::vector<std::string> args{"-servidor", servidor, "-registro", registro()};
     args.insert(args.end(), extra.begin(), extra.end());
-    p_ = Processo(BINARIO_AGENTE, args, ambiente(), log());
+    p_ = Processo(agenteSobTeste(), args, ambiente(), log());
     bool pronto = esperarAte([&] {
       std::string l = lerArquivo(log());
       return (esperarConexao ? l.find("conectado ao servidor") != std::string::npos

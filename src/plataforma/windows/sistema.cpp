@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "plataforma/windows/ambiente.hpp"
+#include "plataforma/windows/iniciar.hpp"
 #include "plataforma/windows/linha_de_comando.hpp"
 #include "plataforma/windows/texto_largo.hpp"
 
@@ -16,12 +17,8 @@ using windows::estreito;
 using windows::largo;
 using windows::textoErro;
 
-struct FecharHandle {
-  void operator()(HANDLE h) const {
-    if (h && h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
-  }
-};
-using Handle = std::unique_ptr<void, FecharHandle>;
+using windows::Handle;
+using windows::iniciar;
 
 struct ApagarAtributos {
   void operator()(LPPROC_THREAD_ATTRIBUTE_LIST l) const {
@@ -50,15 +47,18 @@ base::Resultado<std::wstring> programaDe(const std::string& nome) {
   }
 }
 
-struct Iniciado {
-  int pid;
-  Handle processo;
-};
+[[nodiscard]] base::Resultado<int> aguardar(HANDLE processo) {
+  if (::WaitForSingleObject(processo, INFINITE) != WAIT_OBJECT_0)
+    return base::falha("wait: " + textoErro(::GetLastError()));
+  DWORD codigo = 0;
+  if (!::GetExitCodeProcess(processo, &codigo)) return base::falha("wait: " + textoErro(::GetLastError()));
+  return static_cast<int>(codigo);
+}
 
-// Starts the program with `padroes` (standard input, output, error; null: none) as its standard
-// handles. Inheritable copies of exactly those are made for the child and listed as the only
-// handles it inherits, so that nothing else this process has open (another child's pipe) leaks
-// into it.
+}  // namespace
+
+namespace windows {
+
 base::Resultado<Iniciado> iniciar(const std::vector<std::string>& argumentos, const std::vector<std::string>& extra,
                                   const HANDLE (&padroes)[3], DWORD flags) {
   auto linha = windows::linhaDeComando(argumentos);
@@ -111,15 +111,7 @@ base::Resultado<Iniciado> iniciar(const std::vector<std::string>& argumentos, co
   return Iniciado{static_cast<int>(pi.dwProcessId), Handle(pi.hProcess)};
 }
 
-[[nodiscard]] base::Resultado<int> aguardar(HANDLE processo) {
-  if (::WaitForSingleObject(processo, INFINITE) != WAIT_OBJECT_0)
-    return base::falha("wait: " + textoErro(::GetLastError()));
-  DWORD codigo = 0;
-  if (!::GetExitCodeProcess(processo, &codigo)) return base::falha("wait: " + textoErro(::GetLastError()));
-  return static_cast<int>(codigo);
-}
-
-}  // namespace
+}  // namespace windows
 
 base::Resultado<std::string> caminhoExecutavel() {
   std::wstring caminho(MAX_PATH, L'\0');

@@ -2,7 +2,9 @@
 // local application-data folders become the folders that XDG_CONFIG_HOME and XDG_DATA_HOME name
 // (Wine sets APPDATA and LOCALAPPDATA from its prefix and ignores the caller's). The rest of the
 // command line goes to the program unchanged, the standard streams are shared, and the program's
-// exit status is this one's.
+// exit status is this one's. The program runs in a job that ends with this launcher: a test that
+// stops the launcher (a signal to its Wine process) stops the program too, while a program that
+// starts another one detached on purpose (agente.exe -instalar) may let it break away.
 //   lancador.exe PROGRAMA [ARGUMENTOS...]
 #include <windows.h>
 
@@ -47,17 +49,25 @@ int main() {
     std::fputs("uso: lancador.exe PROGRAMA [ARGUMENTOS...]\n", stderr);
     return 2;
   }
+  HANDLE trabalho = ::CreateJobObjectW(nullptr, nullptr);
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limites{};
+  limites.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_BREAKAWAY_OK;
+  if (trabalho) ::SetInformationJobObject(trabalho, JobObjectExtendedLimitInformation, &limites, sizeof limites);
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (!::CreateProcessW(nullptr, resto.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+  // Suspended until it is in the job, so that nothing it starts escapes it unasked.
+  if (!::CreateProcessW(nullptr, resto.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr, &si, &pi)) {
     std::fprintf(stderr, "lancador: CreateProcessW falhou (%lu)\n", ::GetLastError());
     return 127;
   }
+  if (trabalho) ::AssignProcessToJobObject(trabalho, pi.hProcess);
+  ::ResumeThread(pi.hThread);
   ::WaitForSingleObject(pi.hProcess, INFINITE);
   DWORD status = 1;
   ::GetExitCodeProcess(pi.hProcess, &status);
   ::CloseHandle(pi.hThread);
   ::CloseHandle(pi.hProcess);
+  if (trabalho) ::CloseHandle(trabalho);
   return static_cast<int>(status);
 }
