@@ -130,12 +130,20 @@ export WINEPREFIX='$WINEPREFIX' WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="\${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 exec '$wine' "\$@"
 FIM
+# A new Wine session: the tests that give each program an X server of its own start one each.
+cat >"$pasta/wine-reiniciar" <<FIM
+#!/bin/sh
+export WINEPREFIX='$WINEPREFIX'
+'$wineserver' -k 2>/dev/null
+'$wineserver' -w
+exit 0
+FIM
 programa=$pasta/visualizador-wine
 cat >"$programa" <<FIM
 #!/bin/sh
 exec '$pasta/wine-comando' '$pasta/testes/lancador.exe' '$pasta/src/visualizador.exe' "\$@"
 FIM
-chmod +x "$pasta/wine-comando" "$programa"
+chmod +x "$pasta/wine-comando" "$pasta/wine-reiniciar" "$programa"
 VISUALIZADOR_SOB_TESTE=$programa VISUALIZADOR_SOB_TESTE_SISTEMA=windows rodar_suite visualizador.exe \
   "$pasta/ponta_a_ponta.log" "$linux/testes/testes_sessao" --gtest_filter='Sessao.*:TextoDoPar.*'
 # agente.exe as the far end: the Linux build's session tests with the Windows agent under Wine,

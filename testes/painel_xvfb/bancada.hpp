@@ -40,11 +40,13 @@ class BancadaPainel : public testing::Test {
     if (!std::filesystem::exists(BINARIO_SERVIDOR)) GTEST_SKIP() << "servidor não compilado";
     x.emplace(1920, 1080, true);
     srv.emplace();
-    // The resolution Windows programs take from the user's settings, which Wine keeps in its registry.
+    // The resolution Windows programs take from the user's settings, which Wine keeps in its registry,
+    // in a Wine session of this test's own, whose desktop is on this test's display.
     if (windows()) {
+      ASSERT_EQ(testes::reiniciarWine(pasta.caminho()).status, 0);
       auto r = testes::rodarWine({"reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
                                   "/d", std::to_string(static_cast<int>(96 * escala())), "/f"},
-                                 pasta.caminho());
+                                 pasta.caminho(), x->display());
       ASSERT_EQ(r.status, 0) << r.log;
     }
     // What a desktop sets for a high-DPI screen, and what GDK reads as the screen's resolution.
@@ -215,10 +217,48 @@ class BancadaPainel : public testing::Test {
       visualizador::escrever(dc, f.pequena, texto, 0, 0, w, h, erro ? corErro : corCinza, visualizador::dtQuebra);
     });
     if (!esperado) return false;
+    if (windows()) return mesmaTinta(img, *esperado, n(292), n(topo), erro ? corErro : corCinza);
     for (int y = 0; y < h; ++y)
       for (int xx = 0; xx < w; ++xx)
         if ((img.pixel(n(292) + xx, n(topo) + y) & 0xFFFFFF) != (esperado->pixel(xx, y) & 0xFFFFFF)) return false;
     return true;
+  }
+
+  // Where the picture differs from the status line's background: the text's box.
+  struct Caixa {
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+    bool vazia() const { return x1 < 0; }
+  };
+  static Caixa tinta(const plataforma::Imagem& img, int x, int y, int w, int h) {
+    Caixa c;
+    for (int yy = 0; yy < h; ++yy)
+      for (int xx = 0; xx < w; ++xx)
+        if ((img.pixel(x + xx, y + yy) & 0xFFFFFF) != corGelo)
+          c = {std::min(c.x0, xx), std::min(c.y0, yy), std::max(c.x1, xx), std::max(c.y1, yy)};
+    return c;
+  }
+  // The Windows program draws its text with GDI and the fonts Wine has, which this process cannot
+  // draw: the same status is a text of the status colour starting where ours does, on as many
+  // lines, about as wide (other faces make other widths).
+  static bool mesmaTinta(const plataforma::Imagem& img, const plataforma::Imagem& esperado, int x, int y,
+                         std::uint32_t corTexto) {
+    const Caixa a = tinta(img, x, y, esperado.largura(), esperado.altura());
+    const Caixa b = tinta(esperado, 0, 0, esperado.largura(), esperado.altura());
+    if (a.vazia() || b.vazia()) return a.vazia() == b.vazia();
+    const double largura = a.x1 - a.x0 + 1.0, esperada = b.x1 - b.x0 + 1.0;
+    const double altura = a.y1 - a.y0 + 1.0, alturaEsperada = b.y1 - b.y0 + 1.0;
+    if (a.x0 > b.x0 + 3 || largura < 0.75 * esperada || largura > 1.33 * esperada) return false;
+    if (altura < 0.6 * alturaEsperada || altura > 1.6 * alturaEsperada) return false;
+    auto perto = [](std::uint32_t p, std::uint32_t c) {
+      auto d = [](std::uint32_t a, std::uint32_t b, int s) {
+        return std::abs(int(a >> s & 0xFF) - int(b >> s & 0xFF));
+      };
+      return d(p, c, 16) + d(p, c, 8) + d(p, c, 0) <= 60;
+    };
+    for (int yy = a.y0; yy <= a.y1; ++yy)
+      for (int xx = a.x0; xx <= a.x1; ++xx)
+        if (perto(img.pixel(x + xx, y + yy) & 0xFFFFFF, corTexto)) return true;
+    return false;
   }
   bool esperarStatus(const std::string& texto, bool erro, int topo, std::chrono::milliseconds limite = 30s) {
     return testes::esperarAte(

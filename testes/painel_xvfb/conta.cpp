@@ -33,10 +33,10 @@ class ContaXvfb : public BancadaPainel {
     // The agent turned on from the panel runs detached: stop it, and under Wine take it out of the
     // sign-in programs of the prefix, which the next tests share.
     if (windows()) {
-      (void)testes::rodarWine({"taskkill", "/f", "/im", "agente.exe"}, pasta.caminho());
+      (void)testes::rodarWine({"taskkill", "/f", "/im", "agente.exe"}, pasta.caminho(), x->display());
       (void)testes::rodarWine({"reg", "delete", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", "/v",
                                "TavelQuimoraAgente", "/f"},
-                              pasta.caminho());
+                              pasta.caminho(), x->display());
       return;
     }
     auto t = testes::lerArquivo(pasta / "config/TavelQuimora/agente.trava");
@@ -98,7 +98,8 @@ TEST_F(ContaXvfb, ContaEAcessoPeloPainel) {
     EXPECT_NE(testes::lerArquivo(paginas).find("url.dll,FileProtocolHandler"), std::string::npos);
   }
 
-  // Create the account.
+  // Create the account, typing in the e-mail field (the click on "Ajuda" may have taken the focus).
+  clicar(540, 151);
   digitar(email);
   tecla("Tab");
   digitar(senhaConta);

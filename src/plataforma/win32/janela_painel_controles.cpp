@@ -88,6 +88,12 @@ LRESULT CALLBACK JanelaPainelWin32::procedimentoCampo(HWND h, UINT m, WPARAM w, 
     if (HWND pai = ::GetParent(h)) return ::SendMessageW(pai, m, w, l);
     return 0;
   }
+  // Ctrl+A selects the whole text, as in every other text field the user meets; the EDIT control
+  // alone would only beep.
+  if (m == WM_CHAR && w == 0x01) {
+    ::SendMessageW(h, EM_SETSEL, 0, -1);
+    return 0;
+  }
   return ::CallWindowProcW(procedimentoEdit, h, m, w, l);
 }
 
