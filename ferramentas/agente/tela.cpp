@@ -11,10 +11,6 @@
 // its own context and pictures, so the reports inside libcairo are about those pools only.
 extern "C" const char* __tsan_default_suppressions() { return "race:libcairo.so\n"; }
 #endif
-#if defined(__SANITIZE_ADDRESS__)
-// Fontconfig, loaded for the text, keeps its configuration until the process ends by design.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-#endif
 
 namespace agente {
 namespace {
