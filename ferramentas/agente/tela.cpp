@@ -7,9 +7,10 @@
 
 #if defined(__SANITIZE_THREAD__)
 // Cairo recycles contexts and patterns through lock-free pools built on its own atomic operations,
-// which the thread sanitizer cannot see inside the uninstrumented library; each session draws on
-// its own context and pictures, so the reports inside libcairo are about those pools only.
-extern "C" const char* __tsan_default_suppressions() { return "race:libcairo.so\n"; }
+// and Fontconfig, which Pango starts on a thread of its own, guards its configuration with its own
+// atomics too: the thread sanitizer cannot see either inside the uninstrumented libraries. Each
+// session draws on its own context and pictures, so the reports inside them are about those alone.
+extern "C" const char* __tsan_default_suppressions() { return "race:libcairo.so\nrace:libfontconfig.so\n"; }
 #endif
 
 namespace agente {
