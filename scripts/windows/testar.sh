@@ -177,7 +177,7 @@ VISUALIZADOR_SOB_TESTE=$programa VISUALIZADOR_SOB_TESTE_SISTEMA=windows rodar_su
 # The panel: its screens at 96 and 144 DPI, the account and this computer's access with agente.exe.
 VISUALIZADOR_SOB_TESTE=$programa VISUALIZADOR_SOB_TESTE_SISTEMA=windows VISUALIZADOR_SOB_TESTE_WINDOWS=$pasta \
   rodar_suite "painel (.exe)" "$pasta/painel.log" "$linux/testes/testes_painel_xvfb" \
-  --gtest_filter='PainelXvfb.*:ContaXvfb.ContaEAcessoPeloPainel'
+  --gtest_filter='*PainelXvfb.*:ContaXvfb.ContaEAcessoPeloPainel'
 
 echo "Windows: $passaram passed, $falharam failed"
 if ((${#suites_com_falha[@]})); then
