@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "comum/janelas_gtk.hpp"
+#include "comum/painel_de_teste.hpp"
 #include "comum/pixels.hpp"
 #include "comum/xvfb.hpp"
 #include "plataforma/janela_painel.hpp"
@@ -42,21 +43,7 @@ inline constexpr std::uint32_t corLista = 0xE0E0E0;
 inline constexpr std::uint32_t corCampo = 0xFFFFE0;
 
 // The test panel's controls, in order of creation (so their numbers are 1 to 7), in 1/96 inch.
-struct Peca {
-  TipoControle tipo;
-  int x, y, w, h;
-  bool mostrada;
-};
-inline const std::vector<Peca> pecas = {
-    {TipoControle::Campo, 20, 20, 160, 24, true},        // 1
-    {TipoControle::CampoSenha, 20, 60, 160, 24, true},   // 2
-    {TipoControle::Botao, 200, 20, 80, 30, true},        // 3
-    {TipoControle::BotaoSemTab, 200, 60, 80, 30, true},  // 4
-    {TipoControle::Campo, 20, 100, 160, 24, false},      // 5, never shown
-    {TipoControle::Botao, 300, 20, 80, 30, true},        // 6
-    {TipoControle::Lista, 20, 140, 360, 140, true},      // 7
-};
-inline constexpr Controle campo = 1, senha = 2, botao = 3, semTab = 4, oculto = 5, botao2 = 6, lista = 7;
+using namespace testes::painel_de_teste;
 inline constexpr int larguraPainel = 400, alturaPainel = 300;
 
 // The private X server, one per process: GTK opens its display once and for good. A test that

@@ -7,19 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "../../ferramentas/agente/autostart.hpp"
+#include "lido_pelo_sistema.hpp"
 #include "plataforma/windows/texto_largo.hpp"
 
 namespace {
 
-std::vector<std::wstring> lidoPeloSistema(const std::wstring& linha) {
-  int n = 0;
-  wchar_t** argv = ::CommandLineToArgvW(linha.c_str(), &n);
-  std::vector<std::wstring> r;
-  if (!argv) return r;
-  for (int i = 0; i < n; ++i) r.emplace_back(argv[i]);
-  ::LocalFree(argv);
-  return r;
-}
+using teste_plataforma::lidoPeloSistema;
 
 TEST(AutostartWindows, LinhaRunVoltaComoFoiDada) {
   struct Caso {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "comum/fila_windows.hpp"
+#include "comum/painel_de_teste.hpp"
 #include "comum/pixels.hpp"
 #include "plataforma/janela_painel.hpp"
 #include "plataforma/win32/desenho_win32.hpp"
@@ -27,22 +28,7 @@ namespace janela_painel_win32 {
 using plataforma::Controle;
 using plataforma::TipoControle;
 
-// The test panel's controls, in order of creation (so their numbers are 1 to 7), in pixels.
-struct Peca {
-  TipoControle tipo;
-  int x, y, w, h;
-  bool mostrada;
-};
-const std::vector<Peca> pecas = {
-    {TipoControle::Campo, 20, 20, 160, 24, true},        // 1
-    {TipoControle::CampoSenha, 20, 60, 160, 24, true},   // 2
-    {TipoControle::Botao, 200, 20, 80, 30, true},        // 3
-    {TipoControle::BotaoSemTab, 200, 60, 80, 30, true},  // 4
-    {TipoControle::Campo, 20, 100, 160, 24, false},      // 5, never shown
-    {TipoControle::Botao, 300, 20, 80, 30, true},        // 6
-    {TipoControle::Lista, 20, 140, 360, 140, true},      // 7
-};
-constexpr Controle campo = 1, senha = 2, botao = 3, semTab = 4, oculto = 5, botao2 = 6, lista = 7;
+using namespace testes::painel_de_teste;
 constexpr int larguraPainel = 400, alturaPainel = 300;
 constexpr std::uint32_t corTexto = 0x0B1B2E, corFundoCampo = 0xFFFFE0;
 // What a button paints, by its state, so that a paint shows which state it was given.

@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include "filho.hpp"
+#include "lido_pelo_sistema.hpp"
 #include "pasta_do_teste.hpp"
 #include "plataforma/processos.hpp"
 #include "plataforma/sistema.hpp"
@@ -18,17 +19,6 @@ namespace {
 using namespace plataforma;
 using namespace teste_plataforma;
 using plataforma::windows::largo;
-
-// What the system's parser makes of a command line.
-std::vector<std::wstring> lidoPeloSistema(const std::wstring& linha) {
-  int n = 0;
-  wchar_t** argv = ::CommandLineToArgvW(linha.c_str(), &n);
-  std::vector<std::wstring> r;
-  if (!argv) return r;
-  for (int i = 0; i < n; ++i) r.emplace_back(argv[i]);
-  ::LocalFree(argv);
-  return r;
-}
 
 TEST(LinhaDeComando, CitacaoLidaDeVoltaPeloSistema) {
   struct {
