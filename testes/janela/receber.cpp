@@ -143,7 +143,7 @@ TEST(ReceberFechado, FecharAcordaOLeitor) {
 TEST(ComQuadro, SemPixelNadaEPintado) {
   quadro q;
   int pinturas = 0;
-  auto pintar = [&](const std::uint8_t*, int, int) { ++pinturas; };
+  auto pintar = [&](const std::uint8_t*, int, int, std::uint64_t) { ++pinturas; };
 
   visualizador::comQuadro(q, pintar);
   EXPECT_EQ(pinturas, 0) << "antes do primeiro quadro";

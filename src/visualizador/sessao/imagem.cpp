@@ -10,6 +10,8 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 // After <cstdio>: jpeglib.h uses FILE and size_t without including what declares them.
@@ -104,6 +106,20 @@ bool progressivo(base::Visao jpeg) {
   return sim;
 }
 
+// The size to decode a w × h picture at for alvo: divided by 8, 4 or 2 (rounded up, as the
+// decoder rounds), the most that keeps both sides at least seven eighths of the target's. A
+// picture decoded at half size and then enlarged by a few percent keeps more than one shrunk to
+// just over half by sampling (a 2560 × 1440 screen in a window 760 pixels high).
+std::pair<int, int> reducao(int w, int h, TamanhoAlvo alvo) {
+  if (alvo.largura <= 0 || alvo.altura <= 0) return {w, h};
+  for (int divisor : {8, 4, 2}) {
+    const long long rw = (w + divisor - 1) / divisor, rh = (h + divisor - 1) / divisor;
+    if (8 * rw >= 7LL * alvo.largura && 8 * rh >= 7LL * alvo.altura)
+      return {static_cast<int>(rw), static_cast<int>(rh)};
+  }
+  return {w, h};
+}
+
 std::size_t arredondado(std::size_t bytes) { return (bytes + paginaGrande - 1) & ~(paginaGrande - 1); }
 
 }  // namespace
@@ -140,7 +156,7 @@ void prepararDecodificacao() {
   g.reserva = std::move(b);
 }
 
-base::Resultado<ImagemBGRA> decodificarJPEG(base::Visao jpeg, Pixels reuso) {
+base::Resultado<ImagemBGRA> decodificarJPEG(base::Visao jpeg, Pixels reuso, TamanhoAlvo alvo) {
   const Descompressor d;
   void* tj = d.get();
   if (!tj) return base::falha("jpeg: " + std::string(tjGetErrorStr()));
@@ -152,6 +168,8 @@ base::Resultado<ImagemBGRA> decodificarJPEG(base::Visao jpeg, Pixels reuso) {
   if (w <= 0 || h <= 0 || w > ladoMaximo || h > ladoMaximo)
     return base::falha("jpeg: imagem grande demais (" + std::to_string(w) + "x" + std::to_string(h) + ")");
   if (progressivo(jpeg)) return base::falha("jpeg: imagem progressiva não aceita");
+  // The decoder picks the scaling that fits the size it is given.
+  std::tie(w, h) = reducao(w, h, alvo);
   ImagemBGRA img;
   img.largura = w;
   img.altura = h;
