@@ -3,7 +3,7 @@
 // decode of the same frame, and the X server's CPU, which scales the picture: first for screens
 // of 1280x720, 1920x1080, 2560x1440 and 3840x2160 offered from memory at the given rate, then
 // with our agent streaming 1920x1080 through our server.
-//   bench_janela [seconds=10] [frames per second=30]
+//   bench_janela [seconds=10] [frames per second=30] [only the screen of this width]
 #include <gtk/gtk.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -203,6 +203,7 @@ int main(int argc, char** argv) {
 
   // 1. Frames offered at exactly qps per second from memory: what the window itself keeps up with.
   for (const auto [l, a] : {std::pair{1280, 720}, {1920, 1080}, {2560, 1440}, {3840, 2160}}) {
+    if (argc > 3 && std::atoi(argv[3]) != l) continue;
     const base::Bytes quadros[] = {quadroSintetico(l, a, 0), quadroSintetico(l, a, 1)};
     const double msDecodificacao = decodificacaoCheia(quadros[0]);
     auto [nosso, deles] = testes::parDeFluxos();

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     std::printf("bench_memoria_janela: faltam %s; nada medido\n", f.c_str());
     return 0;
   }
-  testes::Xvfb x(1600, 1000);
+  testes::Xvfb x(1600, 1000, true);  // with a window manager, as a user's desktop has
   testes::PastaTemp casa;
   testes::ServidorTeste srv;
   testes::AgenteTeste ag(srv.endereco(), {"-largura", "1920", "-altura", "1080", "-qps", "60"});

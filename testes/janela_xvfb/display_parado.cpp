@@ -13,8 +13,8 @@
 #include "comum/xvfb.hpp"
 #include "protocolo/mensagem.hpp"
 #include "protocolo/mensagens.hpp"
-#include "visualizador/janelas/logo.hpp"
 #include "tela.hpp"
+#include "visualizador/janelas/logo.hpp"
 #include "visualizador/janelas/sessao/janela.hpp"
 
 namespace {
@@ -75,11 +75,15 @@ TEST(JanelaXvfb, DisplayParadoNaoPrendeARecepcaoNemAcumula) {
       ~Continua() { ::kill(pid, SIGCONT); }
     } continua{x.pid()};
     for (int i = 0; i < quadros; ++i)
-      ASSERT_TRUE(protocolo::Escrever(*deles, protocolo::TipoQuadro, i + 1 == quadros ? azul : i % 2 ? verde : vermelho));
+      ASSERT_TRUE(protocolo::Escrever(*deles, protocolo::TipoQuadro,
+                                      i + 1 == quadros ? azul
+                                      : i % 2          ? verde
+                                                       : vermelho));
     EXPECT_TRUE(testes::esperarAte([&] {
       auto v = versao(q);
       return v && *v >= antes + quadros;
-    })) << "a recepção parou com o display parado: versão " << versao(q).value_or(0) << " de " << antes + quadros;
+    })) << "a recepção parou com o display parado: versão "
+        << versao(q).value_or(0) << " de " << antes + quadros;
     // A paint or two may have gone since; the frames received meanwhile must not each have left
     // an upload behind.
     EXPECT_LE(segmentosCompartilhados(), segmentosAntes + 1);
