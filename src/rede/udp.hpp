@@ -1,7 +1,7 @@
 #pragma once
 // UDP sockets and addresses for the direct path.
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
