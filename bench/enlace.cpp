@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 2; ++i)
       if (!indo[i].empty()) {
         auto falta = std::chrono::duration_cast<std::chrono::nanoseconds>(indo[i].front().quando - agora).count();
-        if (falta < espera.tv_sec * 1'000'000'000LL + espera.tv_nsec) espera = {falta / 1'000'000'000, falta % 1'000'000'000};
+        if (falta < espera.tv_sec * 1'000'000'000LL + espera.tv_nsec)
+          espera = {falta / 1'000'000'000, falta % 1'000'000'000};
       }
     pollfd pf[2] = {{fd[0], POLLIN, 0}, {fd[1], POLLIN, 0}};
     if (::ppoll(pf, 2, &espera, nullptr) <= 0) continue;

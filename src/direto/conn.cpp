@@ -23,6 +23,21 @@ void Conn::Envio::enviar(base::Visao d) {
   ++n_;
 }
 
+std::span<std::uint8_t> Conn::Envio::montar() {
+  if (!emLote_) return unico_;
+  if (n_ == maxLote) despejar();
+  return dados_[n_];
+}
+
+void Conn::Envio::enviarMontado(std::size_t n) {
+  if (!emLote_) {
+    (void)s_.enviar(base::Visao(unico_.data(), n), par_);
+    return;
+  }
+  visoes_[n_] = base::Visao(dados_[n_].data(), n);
+  ++n_;
+}
+
 void Conn::Envio::despejar() {
   if (n_ == 0) return;
   (void)s_.enviarVarios(std::span(visoes_.data(), n_), par_);

@@ -110,7 +110,8 @@ SocketUDP::~SocketUDP() {
 
 namespace {
 
-constexpr std::size_t maxPorChamada = 64;          // datagrams per sendmmsg/recvmmsg
+constexpr std::size_t maxPorChamada = 64;          // messages per sendmmsg/recvmmsg
+constexpr std::size_t maxDatagramasEnvio = 1024;   // datagrams per sendmmsg, in those messages
 constexpr std::size_t maxSegmentos = 64;           // datagrams one segmented message may carry
 constexpr std::size_t maxCargaSegmentada = 65000;  // and their bytes, under a datagram's 64 KiB
 
@@ -127,16 +128,16 @@ base::Resultado<std::size_t> SocketUDP::enviarVarios(std::span<const base::Visao
   struct Controle {
     alignas(cmsghdr) char b[CMSG_SPACE(sizeof(std::uint16_t))];
   };
-  std::array<iovec, maxPorChamada> iov{};
-  std::array<mmsghdr, maxPorChamada> msgs{};
-  std::array<Controle, maxPorChamada> controle{};
-  std::array<std::size_t, maxPorChamada> porMensagem{};
+  std::array<iovec, maxDatagramasEnvio> iov;
+  std::array<mmsghdr, maxPorChamada> msgs;
+  std::array<Controle, maxPorChamada> controle;
+  std::array<std::size_t, maxPorChamada> porMensagem;
   std::size_t feitos = 0;
   while (feitos < datagramas.size()) {
-    const std::size_t k = std::min(maxPorChamada, datagramas.size() - feitos);
+    const std::size_t k = std::min(maxDatagramasEnvio, datagramas.size() - feitos);
     const bool segmentar = e_->segmentar.load();
     std::size_t nm = 0;
-    for (std::size_t i = 0; i < k;) {
+    for (std::size_t i = 0; i < k && nm < maxPorChamada;) {
       // A run of datagrams of one length (the last may be shorter) leaves as one message that
       // the system cuts back into them; each still travels as a datagram of its own.
       const std::size_t tamanho = datagramas[feitos + i].size();
@@ -197,9 +198,10 @@ base::Resultado<std::size_t> SocketUDP::receberVarios(std::span<Recebido> lote) 
   struct Controle {
     alignas(cmsghdr) char b[CMSG_SPACE(sizeof(int))];
   };
-  std::array<iovec, maxPorChamada> iov{};
-  std::array<sockaddr_storage, maxPorChamada> origem{};
-  std::array<mmsghdr, maxPorChamada> msgs{};
+  // Filled in below, only as many as are used: a call fills few of them once the kernel groups.
+  std::array<iovec, maxPorChamada> iov;
+  std::array<sockaddr_storage, maxPorChamada> origem;
+  std::array<mmsghdr, maxPorChamada> msgs;
   std::array<Controle, maxPorChamada> controle;
   for (;;) {
     if (e_->fechado.load()) return base::falha(base::Erro::fechado());
