@@ -68,8 +68,9 @@ class Conn final : public rede::Fluxo {
     const rede::EnderecoUDP& par_;
     bool emLote_ = false;
     std::size_t n_ = 0;
-    std::array<std::uint8_t, tamanhoBuffer> unico_{};  // a datagram built outside a batch
-    std::array<std::array<std::uint8_t, tamanhoBuffer>, maxLote> dados_{};
+    // Left uninitialised: a page is touched only once a batch grows that deep.
+    std::array<std::uint8_t, tamanhoBuffer> unico_;  // a datagram built outside a batch
+    std::array<std::array<std::uint8_t, tamanhoBuffer>, maxLote> dados_;
     std::array<base::Visao, maxLote> visoes_{};
   };
   // Opens a batch for the life of a scope that holds mu_.

@@ -208,7 +208,7 @@ TEST_P(RedeUdpLotes, ChegamInteirosEEmOrdem) {
   direto::ampliar(*b);
   if (caso.enviaSimples) a->chamadasSimples();
   const bool agrupado = caso.agrupa && b->agrupar();
-  if (caso.agrupa && !agrupado) GTEST_SKIP() << "este kernel não agrupa datagramas";
+  if (caso.agrupa && !agrupado) GTEST_SKIP() << "o sistema não agrupa datagramas";
   constexpr std::size_t total = 160;
   auto tamanho = [](std::size_t i) -> std::size_t {
     if (i < 69) return 1171;
