@@ -1,7 +1,12 @@
 // Bulk transfer figures of the direct connection: Conn against TCP and against what one thread
 // can push through a UDP socket in 1150-byte datagrams, on loopback; then Conn through the
-// lossy relay. Prints MB/s (10^6 bytes) and the process's CPU seconds per run.
+// lossy relay. Prints MB/s (10^6 bytes) and the process's CPU seconds per run, with CPU seconds
+// per GB. The part `enlace` runs Conn and TCP between two network namespaces joined by an
+// emulated link (bench/enlace.sh sets it up), each for a fixed time.
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <future>
@@ -20,7 +25,7 @@ double cpu() {
 }
 
 struct Medida {
-  double mbs = 0, cpu = 0;
+  double mbs = 0, cpu = 0, bytes = 0;
   std::string erro;
 };
 
@@ -28,7 +33,8 @@ void mostrar(const char* nome, const Medida& m) {
   if (!m.erro.empty())
     std::printf("%-34s erro: %s\n", nome, m.erro.c_str());
   else
-    std::printf("%-34s %9.1f MB/s  %6.2f s CPU\n", nome, m.mbs, m.cpu);
+    std::printf("%-34s %9.1f MB/s  %6.2f s CPU  %6.2f s CPU/GB\n", nome, m.mbs, m.cpu,
+                m.bytes > 0 ? m.cpu / (m.bytes / 1e9) : 0.0);
   std::fflush(stdout);
 }
 
@@ -56,6 +62,39 @@ Medida transferir(rede::Fluxo& de, rede::Fluxo& para, std::size_t total) {
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   m.mbs = double(total) / s / 1e6;
   m.cpu = cpu() - c0;
+  m.bytes = double(total);
+  return m;
+}
+
+// Writes into one stream and reads from the other for `duracao`, however much that moves: a
+// lossy link may carry little in that time.
+Medida transferirPor(rede::Fluxo& de, rede::Fluxo& para, std::chrono::seconds duracao) {
+  Medida m;
+  const double c0 = cpu();
+  const auto t0 = std::chrono::steady_clock::now();
+  const auto fim = rede::Relogio::now() + duracao;
+  de.definirPrazoEscrita(fim);
+  para.definirPrazoLeitura(fim);
+  auto escrita = std::async(std::launch::async, [&] {
+    base::Bytes bloco(256 << 10, 0x33);
+    while (de.escrever(bloco)) {
+    }
+  });
+  std::vector<std::uint8_t> b(256 << 10);
+  std::size_t lido = 0;
+  for (;;) {
+    auto r = para.ler(b);
+    if (!r) {
+      if (!r.error().e(base::TipoErro::Prazo)) m.erro = r.error().texto;
+      break;
+    }
+    lido += *r;
+  }
+  escrita.get();
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  m.mbs = double(lido) / s / 1e6;
+  m.cpu = cpu() - c0;
+  m.bytes = double(lido);
   return m;
 }
 
@@ -99,6 +138,7 @@ Medida udpCru(std::chrono::seconds duracao, std::size_t lote) {
   Medida m;
   m.mbs = double(total) / s / 1e6;
   m.cpu = cpu() - c0;
+  m.bytes = double(total);
   std::printf("    (enviados %.1f MB/s, entregues %.1f MB/s)\n", double(enviado) / s / 1e6, m.mbs);
   return m;
 }
@@ -112,13 +152,63 @@ Medida conn(teste::CondicoesRede c, std::size_t total) {
   return m;
 }
 
-Medida connDireta(std::size_t total) {
-  auto sa = teste::socketLivre();
-  auto sb = teste::socketLivre();
-  auto pa = sa->portaLocal(), pb = sb->portaLocal();
-  auto a = direto::novaConn(std::move(sa), teste::loopback(pb), teste::tokenTeste()).value();
-  auto b = direto::novaConn(std::move(sb), teste::loopback(pa), teste::tokenTeste()).value();
-  return transferir(*a, *b, total);
+Medida connDireta(std::size_t total, bool simples) {
+  auto p = teste::ligarDireto(simples);
+  return transferir(*p.a, *p.b, total);
+}
+
+// Runs `f` with this thread in the network namespace `ns` (a name `ip netns` knows), so that the
+// sockets it opens live there, then brings the thread back.
+template <class F>
+bool emRede(const std::string& ns, F f) {
+  const int volta = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+  const int la = ::open(("/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
+  const bool ok = volta >= 0 && la >= 0 && ::setns(la, CLONE_NEWNET) == 0;
+  if (ok) {
+    f();
+    (void)::setns(volta, CLONE_NEWNET);
+  }
+  if (la >= 0) ::close(la);
+  if (volta >= 0) ::close(volta);
+  return ok;
+}
+
+struct Enlace {
+  std::string nsA, ipA, nsB, ipB;
+};
+
+Medida connEnlace(const Enlace& e, std::chrono::seconds duracao) {
+  std::unique_ptr<rede::SocketUDP> sa, sb;
+  auto abrir = [](const std::string& ip, std::unique_ptr<rede::SocketUDP>& s) {
+    if (auto l = rede::EnderecoUDP::numerico(ip + ":0"))
+      if (auto r = rede::SocketUDP::abrirEm(*l)) s = std::move(*r);
+  };
+  if (!emRede(e.nsA, [&] { abrir(e.ipA, sa); }) || !emRede(e.nsB, [&] { abrir(e.ipB, sb); }) || !sa || !sb)
+    return {.erro = "conn: sockets nas redes " + e.nsA + " e " + e.nsB};
+  auto paraB = rede::EnderecoUDP::numerico(e.ipB + ":" + std::to_string(sb->portaLocal())).value();
+  auto paraA = rede::EnderecoUDP::numerico(e.ipA + ":" + std::to_string(sa->portaLocal())).value();
+  auto a = direto::novaConn(std::move(sa), paraB, teste::tokenTeste()).value();
+  auto b = direto::novaConn(std::move(sb), paraA, teste::tokenTeste()).value();
+  auto m = transferirPor(*a, *b, duracao);
+  auto est = a->estatisticas();
+  std::printf("    (retransmissões %llu, janela final %.1f, srtt %.3f ms)\n", (unsigned long long)est.reenvios,
+              est.janela, std::chrono::duration<double, std::milli>(est.srtt).count());
+  return m;
+}
+
+// TCP with the namespaces' own congestion control (enlace.sh sets CUBIC).
+Medida tcpEnlace(const Enlace& e, std::chrono::seconds duracao) {
+  std::unique_ptr<rede::Ouvinte> o;
+  emRede(e.nsB, [&] {
+    if (auto r = rede::ouvir(e.ipB + ":0")) o = std::move(*r);
+  });
+  if (!o) return {.erro = "tcp: ouvir em " + e.nsB};
+  auto aceito = std::async(std::launch::async, [&] { return o->aceitar(); });
+  base::Resultado<rede::FluxoPtr> c = base::falha("tcp: rede " + e.nsA);
+  emRede(e.nsA, [&] { c = rede::discar(o->endereco(), 5s); });
+  auto s = aceito.get();
+  if (!c || !s) return {.erro = "tcp: conexão"};
+  return transferirPor(**c, **s, duracao);
 }
 
 Medida tcp(std::size_t total) {
@@ -136,15 +226,28 @@ Medida tcp(std::size_t total) {
 int main(int argc, char** argv) {
   std::size_t mib = argc > 1 ? std::size_t(std::atoi(argv[1])) : 256;
   const std::size_t total = mib << 20;
-  // A second argument runs one measurement only (for a profiler): cru, direta, tcp or retransmissor.
+  // A second argument runs one measurement only (for a profiler): cru, direta, simples, tcp or
+  // retransmissor; or `enlace` (the first argument is then seconds per run).
   const std::string so = argc > 2 ? argv[2] : "";
   auto quer = [&](const char* nome) { return so.empty() || so == nome; };
+  if (so == "enlace") {
+    if (argc < 7) {
+      std::fprintf(stderr, "uso: %s SEGUNDOS enlace NS_A IP_A NS_B IP_B\n", argv[0]);
+      return 2;
+    }
+    const Enlace e{argv[3], argv[4], argv[5], argv[6]};
+    const auto duracao = std::chrono::seconds(mib);
+    mostrar("Conn pelo enlace", connEnlace(e, duracao));
+    mostrar("TCP pelo enlace", tcpEnlace(e, duracao));
+    return 0;
+  }
   std::printf("transferência de %zu MiB num sentido, loopback\n", mib);
   if (quer("cru")) {
     mostrar("UDP cru, 1150 B/datagrama, 1 fio", udpCru(3s, 1));
     mostrar("UDP cru, idem, 64 por chamada", udpCru(3s, 64));
   }
-  if (quer("direta")) mostrar("Conn direta", connDireta(total));
+  if (quer("direta")) mostrar("Conn direta", connDireta(total, false));
+  if (quer("simples")) mostrar("Conn direta, chamadas simples", connDireta(total, true));
   if (quer("tcp")) mostrar("TCP", tcp(total));
   if (quer("retransmissor")) {
     mostrar("Conn pelo retransmissor, 0%", conn({}, total));

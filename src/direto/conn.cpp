@@ -1,7 +1,9 @@
 #include "direto/conn.hpp"
 
 #include <array>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "base/thread.hpp"
 
@@ -18,6 +20,21 @@ void Conn::Envio::enviar(base::Visao d) {
   if (n_ == maxLote) despejar();
   std::copy(d.begin(), d.end(), dados_[n_].begin());
   visoes_[n_] = base::Visao(dados_[n_].data(), d.size());
+  ++n_;
+}
+
+std::span<std::uint8_t> Conn::Envio::montar() {
+  if (!emLote_) return unico_;
+  if (n_ == maxLote) despejar();
+  return dados_[n_];
+}
+
+void Conn::Envio::enviarMontado(std::size_t n) {
+  if (!emLote_) {
+    (void)s_.enviar(base::Visao(unico_.data(), n), par_);
+    return;
+  }
+  visoes_[n_] = base::Visao(dados_[n_].data(), n);
   ++n_;
 }
 
@@ -157,13 +174,17 @@ std::optional<base::Erro> Conn::terminal() const {
 
 void Conn::receber() {
   // Whatever has queued up in the socket is taken in one call and acted on under one hold of
-  // the mutex; the acknowledgments it calls for leave together at the end.
-  constexpr std::size_t lote = 64;
-  std::vector<std::array<std::uint8_t, tamanhoBuffer>> bufs(lote);
-  std::array<rede::SocketUDP::Recebido, lote> recebidos;
-  for (std::size_t i = 0; i < lote; ++i) recebidos[i].buffer = bufs[i];
+  // the mutex; the acknowledgments it calls for leave together at the end. Where the kernel
+  // groups a run of datagrams into one slot, fewer and larger slots take more at a call.
+  const bool agrupado = pc_->agrupar();
+  const std::size_t lote = agrupado ? 16 : 64;
+  const std::size_t tamanho = agrupado ? rede::SocketUDP::tamanhoAgrupado : tamanhoBuffer;
+  // Left uninitialised: only the pages the kernel writes into are ever touched.
+  std::unique_ptr<std::uint8_t[]> memoria(new std::uint8_t[lote * tamanho]);
+  std::vector<rede::SocketUDP::Recebido> recebidos(lote);
+  for (std::size_t i = 0; i < lote; ++i) recebidos[i].buffer = std::span(memoria.get() + i * tamanho, tamanho);
   std::vector<Datagrama> validos;
-  validos.reserve(lote);
+  validos.reserve(1024);
   for (;;) {
     auto n = pc_->receberVarios(recebidos);
     if (!n) {
@@ -172,9 +193,11 @@ void Conn::receber() {
     }
     validos.clear();
     for (std::size_t i = 0; i < *n; ++i) {
-      auto d = Ler(base::Visao(recebidos[i].buffer.data(), recebidos[i].tamanho));
+      const auto& r = recebidos[i];
       // Anything else is not from our peer and is no sign of its life.
-      if (d && mesmoToken(*d, token_) && mesmoEndereco(recebidos[i].de, par_)) validos.push_back(*d);
+      if (!mesmoEndereco(r.de, par_)) continue;
+      for (std::size_t j = 0, k = r.datagramas(); j < k; ++j)
+        if (auto d = Ler(r.datagrama(j)); d && mesmoToken(*d, token_)) validos.push_back(*d);
     }
     if (validos.empty()) continue;
     std::lock_guard lk(mu_);

@@ -53,6 +53,8 @@ class Conn final : public rede::Fluxo {
    public:
     Envio(rede::SocketUDP& s, const rede::EnderecoUDP& par) : s_(s), par_(par) {}
     void enviar(base::Visao d) override;
+    std::span<std::uint8_t> montar() override;
+    void enviarMontado(std::size_t n) override;
     void abrirLote() { emLote_ = true; }
     void fecharLote() {
       despejar();
@@ -61,12 +63,14 @@ class Conn final : public rede::Fluxo {
 
    private:
     void despejar();
-    static constexpr std::size_t maxLote = 64;
+    static constexpr std::size_t maxLote = 256;
     rede::SocketUDP& s_;
     const rede::EnderecoUDP& par_;
     bool emLote_ = false;
     std::size_t n_ = 0;
-    std::array<std::array<std::uint8_t, tamanhoBuffer>, maxLote> dados_{};
+    // Left uninitialised: a page is touched only once a batch grows that deep.
+    std::array<std::uint8_t, tamanhoBuffer> unico_;  // a datagram built outside a batch
+    std::array<std::array<std::uint8_t, tamanhoBuffer>, maxLote> dados_;
     std::array<base::Visao, maxLote> visoes_{};
   };
   // Opens a batch for the life of a scope that holds mu_.

@@ -7,35 +7,34 @@ namespace direto {
 
 void Motor::FilaBytes::por(base::Visao b) {
   if (b.empty()) return;
-  if (fim_ + b.size() > buf_.size()) {
-    // Compact only when at least as much is freed as is moved; otherwise grow. A reader far
-    // behind would else cost a move of everything unread for every datagram.
-    if (ini_ > 0 && ini_ >= tamanho()) {
-      std::memmove(buf_.data(), buf_.data() + ini_, fim_ - ini_);
-      fim_ -= ini_;
-      ini_ = 0;
-    }
-    if (fim_ + b.size() > buf_.size()) buf_.resize(std::max(buf_.size() * 2, fim_ + b.size()));
+  if (n_ + b.size() > buf_.size()) {
+    // The unread bytes move once, in order, to the start of a larger ring.
+    base::Bytes maior(std::max(buf_.size() * 2, n_ + b.size()));
+    const std::size_t n = tirar(maior);
+    buf_.swap(maior);
+    n_ = n;
   }
-  std::memcpy(buf_.data() + fim_, b.data(), b.size());
-  fim_ += b.size();
+  const std::size_t fim = (ini_ + n_) % buf_.size();
+  const std::size_t a = std::min(b.size(), buf_.size() - fim);
+  std::memcpy(buf_.data() + fim, b.data(), a);
+  if (a < b.size()) std::memcpy(buf_.data(), b.data() + a, b.size() - a);
+  n_ += b.size();
 }
 
 std::size_t Motor::FilaBytes::tirar(std::span<std::uint8_t> destino) {
-  std::size_t n = std::min(destino.size(), tamanho());
-  if (n > 0) std::memcpy(destino.data(), buf_.data() + ini_, n);
-  ini_ += n;
-  if (ini_ == fim_) ini_ = fim_ = 0;
+  const std::size_t n = std::min(destino.size(), n_);
+  if (n == 0) return 0;
+  const std::size_t a = std::min(n, buf_.size() - ini_);
+  std::memcpy(destino.data(), buf_.data() + ini_, a);
+  if (a < n) std::memcpy(destino.data() + a, buf_.data(), n - a);
+  ini_ = (ini_ + n) % buf_.size();
+  n_ -= n;
+  if (n_ == 0) ini_ = 0;
   return n;
 }
 
 Motor::Motor(Saida& saida, const TokenSessao& token, rede::Instante criado)
-    : saida_(saida),
-      token_(token),
-      envio_(tamanhoBuffer),
-      anel_(capacidadeEnvio),
-      guardados_(janelaRecibo),
-      ultimoVisto_(criado) {}
+    : saida_(saida), token_(token), anel_(capacidadeEnvio), guardados_(janelaRecibo), ultimoVisto_(criado) {}
 
 void Motor::comecarEm(std::uint32_t envio, std::uint32_t recebo) {
   prox_ = inicioFila_ = base_ = envio;
@@ -60,19 +59,20 @@ void Motor::enfileirar(base::Visao pedaco, rede::Instante agora) {
 }
 
 void Motor::enviarPacote(std::uint8_t tipo, base::Visao corpo, rede::Instante agora) {
-  std::size_t n = montarEm(envio_, tipo, token_, corpo);
-  saida_.enviar(base::Visao(envio_.data(), n));
+  saida_.enviarMontado(montarEm(saida_.montar(), tipo, token_, corpo));
   ultimoEnvio_ = agora;
 }
 
 void Motor::enviarDados(Pacote& p, rede::Instante agora) {
   p.enviado = agora;
   if (++p.vezes > 1) ++reenvios_;
-  envio_[0] = PacoteDados;
-  std::memcpy(&envio_[1], token_.data(), token_.size());
-  poe32(&envio_[cabecalho], p.seq);
-  if (!p.dados.empty()) std::memcpy(&envio_[cabecalho + 4], p.dados.data(), p.dados.size());
-  saida_.enviar(base::Visao(envio_.data(), cabecalho + 4 + p.dados.size()));
+  // Built where it leaves from: the payload is copied once, from the packet into the datagram.
+  auto d = saida_.montar();
+  d[0] = PacoteDados;
+  std::memcpy(&d[1], token_.data(), token_.size());
+  poe32(&d[cabecalho], p.seq);
+  if (!p.dados.empty()) std::memcpy(&d[cabecalho + 4], p.dados.data(), p.dados.size());
+  saida_.enviarMontado(cabecalho + 4 + p.dados.size());
   ultimoEnvio_ = agora;
 }
 

@@ -2,6 +2,7 @@
 // The protocol state of one direct connection: numbering, acknowledgment, retransmission,
 // congestion window and the in-order receive buffer. No threads, no lock, no socket: Conn holds
 // its mutex around every call and passes the time in, so that tests can drive it step by step.
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <span>
@@ -47,6 +48,14 @@ class Saida {
   virtual ~Saida() = default;
   // Sends one datagram to the peer; errors are ignored.
   virtual void enviar(base::Visao datagrama) = 0;
+  // Room for the next datagram (tamanhoBuffer bytes), which the caller builds in place and then
+  // sends with enviarMontado(its length), before anything else is sent: where datagrams wait in a
+  // batch, they are built where they wait. By default a buffer of the Saida's own.
+  virtual std::span<std::uint8_t> montar() { return proprio_; }
+  virtual void enviarMontado(std::size_t n) { enviar(base::Visao(proprio_.data(), n)); }
+
+ private:
+  std::array<std::uint8_t, tamanhoBuffer> proprio_{};
 };
 
 struct Pacote {
@@ -107,16 +116,17 @@ class Motor {
   void comecarEm(std::uint32_t envio, std::uint32_t recebo);
 
  private:
-  // In-order bytes not yet read: one buffer with a read offset, compacted as it refills.
+  // In-order bytes not yet read: a ring that grows when full, so that a byte is copied in once
+  // and out once however far behind the reader is.
   class FilaBytes {
    public:
-    std::size_t tamanho() const { return fim_ - ini_; }
+    std::size_t tamanho() const { return n_; }
     void por(base::Visao b);
     std::size_t tirar(std::span<std::uint8_t> destino);
 
    private:
     base::Bytes buf_;
-    std::size_t ini_ = 0, fim_ = 0;
+    std::size_t ini_ = 0, n_ = 0;  // n_ bytes from ini_, wrapping at the end of buf_
   };
   struct Guardado {
     std::uint32_t seq = 0;
@@ -134,7 +144,6 @@ class Motor {
 
   Saida& saida_;
   TokenSessao token_;
-  std::vector<std::uint8_t> envio_;  // one datagram being built
 
   std::uint32_t prox_ = 0;        // next number for outgoing data
   std::uint32_t inicioFila_ = 0;  // first number not yet sent: fila is [inicioFila_, prox_)

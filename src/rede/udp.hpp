@@ -1,5 +1,6 @@
 #pragma once
 // UDP sockets and addresses for the direct path.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -57,15 +58,34 @@ class SocketUDP {
   [[nodiscard]] base::Resultado<std::size_t> receber(std::span<std::uint8_t> destino, EnderecoUDP& de);
 
   // One slot of a batch read: the caller's buffer, then the length taken (cut to the buffer, as a
-  // datagram read does) and the sender.
+  // datagram read does) and the sender. A slot holds one datagram, or after agrupar() possibly a
+  // run of them from one sender, one after another: each `segmento` bytes but the last, which may
+  // be shorter.
   struct Recebido {
     std::span<std::uint8_t> buffer;
     std::size_t tamanho = 0;
     EnderecoUDP de;
+    std::size_t segmento = 0;  // tamanho for a single datagram
+
+    std::size_t datagramas() const { return segmento == 0 ? 1 : (tamanho + segmento - 1) / segmento; }
+    base::Visao datagrama(std::size_t i) const {
+      const std::size_t ini = i * segmento;
+      return base::Visao(buffer.data() + ini, std::min(segmento, tamanho - ini));
+    }
   };
   // Blocks as receber() does for the first datagram, then also takes those already waiting, up to
-  // one per slot, in one system call where the system can; gives how many slots were filled.
+  // one slot each, in one system call where the system can; gives how many slots were filled.
   [[nodiscard]] base::Resultado<std::size_t> receberVarios(std::span<Recebido> lote);
+
+  // Room each slot needs once the system may group datagrams: a message of the largest size.
+  static constexpr std::size_t tamanhoAgrupado = 65536;
+  // Lets the system hand a run of datagrams from one sender in one slot of receberVarios, where
+  // it can (on Linux, UDP GRO); from then on every slot must hold tamanhoAgrupado bytes. Gives
+  // whether the system groups. Call it before the socket is read.
+  bool agrupar();
+  // From now on each datagram leaves in a message of its own and arrives in a slot of its own:
+  // the calls of a system that neither segments nor groups, kept for tests and measurements.
+  void chamadasSimples();
   void definirPrazoLeitura(Instante t);
   void fechar();  // wakes a blocked receiver; idempotent
   std::uint16_t portaLocal() const;

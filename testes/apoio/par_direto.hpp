@@ -93,4 +93,20 @@ inline ParDireto ligar(CondicoesRede c, const direto::Tempo& relogio = direto::t
   return p;
 }
 
+// Two connections joined directly on loopback, with no relay: what the kernel can do for runs of
+// datagrams (segmenting, grouping) is used, or with `simples` each datagram has a call of its own.
+inline ParDireto ligarDireto(bool simples = false, const direto::TokenSessao& token = tokenTeste()) {
+  auto sa = socketLivre();
+  auto sb = socketLivre();
+  if (simples) {
+    sa->chamadasSimples();
+    sb->chamadasSimples();
+  }
+  const auto pa = sa->portaLocal(), pb = sb->portaLocal();
+  ParDireto p;
+  p.a = direto::novaConn(std::move(sa), loopback(pb), token).value();
+  p.b = direto::novaConn(std::move(sb), loopback(pa), token).value();
+  return p;
+}
+
 }  // namespace testes

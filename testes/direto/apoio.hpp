@@ -113,6 +113,7 @@ class PontaCrua {
 
 using testes::CondicoesRede;
 using testes::ligar;
+using testes::ligarDireto;
 using testes::Retransmissor;
 using Par = testes::ParDireto;
 using testes::Sha256;

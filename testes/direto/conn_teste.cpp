@@ -426,6 +426,9 @@ TEST(ConnPar, LeitorQueParaEDepoisVoltaRecebeTudo) {
 struct CasoVolume {
   const char* nome;
   teste::CondicoesRede rede;
+  // Socket to socket with no relay between, so that runs of datagrams leave segmented and arrive
+  // grouped where the kernel can; or, `simples`, each in a call of its own.
+  bool direta = false, simples = false;
 };
 
 void PrintTo(const CasoVolume& c, std::ostream* o) { *o << c.nome; }
@@ -444,7 +447,7 @@ constexpr std::size_t volumeTroca = 64u << 20;
 // volumeTroca each way at once, compared by SHA-256 at both ends.
 TEST_P(ConnVolume, VolumeNosDoisSentidos) {
   constexpr std::size_t total = volumeTroca;
-  auto p = teste::ligar(GetParam().rede);
+  auto p = GetParam().direta ? teste::ligarDireto(GetParam().simples) : teste::ligar(GetParam().rede);
   auto limite = rede::Relogio::now() + 600s;
   p.a->definirPrazoLeitura(limite);
   p.b->definirPrazoLeitura(limite);
@@ -486,7 +489,8 @@ TEST_P(ConnVolume, VolumeNosDoisSentidos) {
 
 INSTANTIATE_TEST_SUITE_P(
     Conn, ConnVolume,
-    ::testing::Values(CasoVolume{"limpo", {}},
+    ::testing::Values(CasoVolume{"limpo", {}}, CasoVolume{"direta", {}, true},
+                      CasoVolume{"diretaSimples", {}, true, true},
                       CasoVolume{"perda5", {.perda = 0.05, .duplicar = 0.01, .reordenar = 0.01, .semente = 5}},
                       CasoVolume{"perda20", {.perda = 0.20, .duplicar = 0.02, .reordenar = 0.02, .semente = 20}}),
     [](const auto& i) { return std::string(i.param.nome); });

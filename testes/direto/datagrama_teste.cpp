@@ -165,14 +165,50 @@ TEST(RedeUdp, FecharAcordaQuemRecebeEPrazoVence) {
   EXPECT_FALSE(s->enviar(base::bytesDe("x"), teste::loopback(9)));
 }
 
+// A slot's datagrams by its segment length: one, several of equal length, a shorter last.
+TEST(RedeUdp, DatagramasDeUmSlot) {
+  const struct {
+    std::size_t tamanho, segmento;
+    std::vector<std::size_t> esperados;
+  } casos[] = {{0, 0, {0}}, {7, 7, {7}}, {10, 5, {5, 5}}, {11, 5, {5, 5, 1}}, {2342 + 29, 1171, {1171, 1171, 29}}};
+  std::vector<std::uint8_t> memoria(4096);
+  for (std::size_t i = 0; i < memoria.size(); ++i) memoria[i] = std::uint8_t(i);
+  for (const auto& c : casos) {
+    rede::SocketUDP::Recebido r{.buffer = memoria, .tamanho = c.tamanho, .segmento = c.segmento};
+    ASSERT_EQ(r.datagramas(), c.esperados.size()) << c.tamanho << "/" << c.segmento;
+    std::size_t ini = 0;
+    for (std::size_t j = 0; j < c.esperados.size(); ++j) {
+      const auto d = r.datagrama(j);
+      EXPECT_EQ(d.size(), c.esperados[j]) << c.tamanho << "/" << c.segmento << " #" << j;
+      EXPECT_EQ(d.data(), memoria.data() + ini);
+      ini += d.size();
+    }
+  }
+}
+
 // Batches: more datagrams than one system call takes, each arriving whole, in order, with its
-// sender; one longer than the buffer cut to it. Runs of one length (which may leave as one
+// sender; one longer than a datagram slot cut to it. Runs of one length (which may leave as one
 // segmented message: 70 of 1171 bytes, more than one message holds, the last of them shorter;
-// 30 acknowledgment-sized ones) mixed with lengths that all differ.
-TEST(RedeUdp, LotesChegamInteirosEEmOrdem) {
+// 30 acknowledgment-sized ones) mixed with lengths that all differ. Each way of sending against
+// each way of receiving: segmented or one message each, grouped into slots or one per slot.
+struct CasoLote {
+  const char* nome;
+  bool enviaSimples;  // the sender's chamadasSimples()
+  bool agrupa;        // the receiver's agrupar()
+};
+
+void PrintTo(const CasoLote& c, std::ostream* o) { *o << c.nome; }
+
+class RedeUdpLotes : public ::testing::TestWithParam<CasoLote> {};
+
+TEST_P(RedeUdpLotes, ChegamInteirosEEmOrdem) {
+  const auto caso = GetParam();
   auto a = teste::socketLivre();
   auto b = teste::socketLivre();
   direto::ampliar(*b);
+  if (caso.enviaSimples) a->chamadasSimples();
+  const bool agrupado = caso.agrupa && b->agrupar();
+  if (caso.agrupa && !agrupado) GTEST_SKIP() << "o sistema não agrupa datagramas";
   constexpr std::size_t total = 160;
   auto tamanho = [](std::size_t i) -> std::size_t {
     if (i < 69) return 1171;
@@ -189,11 +225,13 @@ TEST(RedeUdp, LotesChegamInteirosEEmOrdem) {
     enviados.push_back(std::move(d));
   }
   std::vector<base::Visao> visoes(enviados.begin(), enviados.end());
-  std::vector<std::array<std::uint8_t, direto::tamanhoBuffer>> bufs(64);
-  std::vector<rede::SocketUDP::Recebido> lote(bufs.size());
-  for (std::size_t i = 0; i < lote.size(); ++i) lote[i].buffer = bufs[i];
+  const std::size_t porSlot = agrupado ? rede::SocketUDP::tamanhoAgrupado : direto::tamanhoBuffer;
+  std::vector<std::uint8_t> memoria(64 * porSlot);
+  std::vector<rede::SocketUDP::Recebido> lote(64);
+  for (std::size_t i = 0; i < lote.size(); ++i) lote[i].buffer = std::span(memoria).subspan(i * porSlot, porSlot);
   b->definirPrazoLeitura(rede::Relogio::now() + 5s);
-  std::size_t vistos = 0;
+  std::size_t vistos = 0, maiorGrupo = 1;
+  bool grupoComUltimoCurto = false;
   // Two sends, each read out before the next, so that a small receive buffer holds each.
   for (auto [de, ate] : {std::pair<std::size_t, std::size_t>{0, 100}, {100, total}}) {
     auto r = a->enviarVarios(std::span(visoes).subspan(de, ate - de), teste::loopback(b->portaLocal()));
@@ -203,18 +241,38 @@ TEST(RedeUdp, LotesChegamInteirosEEmOrdem) {
       auto n = b->receberVarios(lote);
       ASSERT_TRUE(n) << n.error().texto << " após " << vistos;
       ASSERT_GE(*n, 1u);
-      for (std::size_t i = 0; i < *n; ++i, ++vistos) {
-        ASSERT_LT(vistos, total);
-        const auto& esperado = enviados[vistos];
-        const std::size_t n = std::min(esperado.size(), direto::tamanhoBuffer);
-        ASSERT_EQ(lote[i].tamanho, n) << vistos;
-        EXPECT_TRUE(std::equal(esperado.begin(), esperado.begin() + std::ptrdiff_t(n), lote[i].buffer.begin()))
-            << vistos;
+      for (std::size_t i = 0; i < *n; ++i) {
         EXPECT_EQ(lote[i].de.porta(), a->portaLocal());
+        const std::size_t k = lote[i].datagramas();
+        maiorGrupo = std::max(maiorGrupo, k);
+        if (k > 1 && lote[i].datagrama(k - 1).size() < lote[i].segmento) grupoComUltimoCurto = true;
+        for (std::size_t j = 0; j < k; ++j, ++vistos) {
+          ASSERT_LT(vistos, total);
+          const auto& esperado = enviados[vistos];
+          const auto d = lote[i].datagrama(j);
+          const std::size_t n = std::min(esperado.size(), porSlot);
+          ASSERT_EQ(d.size(), n) << vistos;
+          EXPECT_TRUE(std::equal(esperado.begin(), esperado.begin() + std::ptrdiff_t(n), d.begin())) << vistos;
+        }
       }
     }
   }
   EXPECT_EQ(vistos, total);
+  // Grouping is up to the kernel, but loopback hands a segmented run over whole; runs sent one
+  // message each are never grouped there.
+  if (agrupado && !caso.enviaSimples) {
+    EXPECT_GT(maiorGrupo, 1u);
+    EXPECT_TRUE(grupoComUltimoCurto);
+  } else {
+    EXPECT_EQ(maiorGrupo, 1u);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(RedeUdp, RedeUdpLotes,
+                         ::testing::Values(CasoLote{"segmentadoSeparado", false, false},
+                                           CasoLote{"segmentadoAgrupado", false, true},
+                                           CasoLote{"simplesSeparado", true, false},
+                                           CasoLote{"simplesAgrupado", true, true}),
+                         [](const auto& i) { return std::string(i.param.nome); });
 
 }  // namespace

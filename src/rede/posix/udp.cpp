@@ -1,5 +1,6 @@
-// UDP sockets on POSIX: batches with recvmmsg/sendmmsg and segmentation, ppoll with an eventfd
-// that wakes a blocked receiver, interfaces from getifaddrs.
+// UDP sockets on POSIX: batches with recvmmsg/sendmmsg, runs of datagrams segmented on the way
+// out and grouped on the way in where the kernel can, ppoll with an eventfd that wakes a blocked
+// receiver, interfaces from getifaddrs.
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/udp.h>
@@ -32,9 +33,22 @@ struct SocketUDP::Estado {
   int familia = AF_INET6;
   std::atomic<bool> fechado{false};
   std::atomic<Instante::rep> prazo{0};  // read deadline, ticks of the steady clock; 0: none
-  std::atomic<bool> segmentar{true};    // runs of datagrams go as one segmented message
+  std::atomic<bool> segmentar{false};   // runs of datagrams go as one segmented message
+  std::atomic<bool> agrupado{false};    // the kernel may hand a run of datagrams in one message
+  std::atomic<bool> simples{false};     // chamadasSimples(): neither, whatever the kernel can
   mutable std::shared_mutex uso;        // shared by calls in flight, exclusive to close
 };
+
+namespace {
+
+// Whether the kernel segments runs of datagrams (UDP_SEGMENT): asked once per socket.
+bool segmenta(int fd) {
+  int v = 0;
+  socklen_t n = sizeof v;
+  return ::getsockopt(fd, SOL_UDP, UDP_SEGMENT, &v, &n) == 0;
+}
+
+}  // namespace
 
 base::Resultado<std::unique_ptr<SocketUDP>> SocketUDP::abrir(std::uint16_t porta) {
   auto e = std::make_unique<Estado>();
@@ -66,6 +80,7 @@ base::Resultado<std::unique_ptr<SocketUDP>> SocketUDP::abrir(std::uint16_t porta
   }
   e->acordar = base::Descritor(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (!e->acordar.valido()) return base::falha("listen udp: eventfd: " + base::textoErrno(errno));
+  e->segmentar = segmenta(e->fd.get());
   std::unique_ptr<SocketUDP> s(new SocketUDP());
   s->e_ = std::move(e);
   return s;
@@ -83,6 +98,7 @@ base::Resultado<std::unique_ptr<SocketUDP>> SocketUDP::abrirEm(const EnderecoUDP
   }
   e->acordar = base::Descritor(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (!e->acordar.valido()) return base::falha("listen udp: eventfd: " + base::textoErrno(errno));
+  e->segmentar = segmenta(e->fd.get());
   std::unique_ptr<SocketUDP> s(new SocketUDP());
   s->e_ = std::move(e);
   return s;
@@ -94,7 +110,8 @@ SocketUDP::~SocketUDP() {
 
 namespace {
 
-constexpr std::size_t maxPorChamada = 64;          // datagrams per sendmmsg/recvmmsg
+constexpr std::size_t maxPorChamada = 64;          // messages per sendmmsg/recvmmsg
+constexpr std::size_t maxDatagramasEnvio = 1024;   // datagrams per sendmmsg, in those messages
 constexpr std::size_t maxSegmentos = 64;           // datagrams one segmented message may carry
 constexpr std::size_t maxCargaSegmentada = 65000;  // and their bytes, under a datagram's 64 KiB
 
@@ -111,16 +128,16 @@ base::Resultado<std::size_t> SocketUDP::enviarVarios(std::span<const base::Visao
   struct Controle {
     alignas(cmsghdr) char b[CMSG_SPACE(sizeof(std::uint16_t))];
   };
-  std::array<iovec, maxPorChamada> iov{};
-  std::array<mmsghdr, maxPorChamada> msgs{};
-  std::array<Controle, maxPorChamada> controle{};
-  std::array<std::size_t, maxPorChamada> porMensagem{};
+  std::array<iovec, maxDatagramasEnvio> iov;
+  std::array<mmsghdr, maxPorChamada> msgs;
+  std::array<Controle, maxPorChamada> controle;
+  std::array<std::size_t, maxPorChamada> porMensagem;
   std::size_t feitos = 0;
   while (feitos < datagramas.size()) {
-    const std::size_t k = std::min(maxPorChamada, datagramas.size() - feitos);
+    const std::size_t k = std::min(maxDatagramasEnvio, datagramas.size() - feitos);
     const bool segmentar = e_->segmentar.load();
     std::size_t nm = 0;
-    for (std::size_t i = 0; i < k;) {
+    for (std::size_t i = 0; i < k && nm < maxPorChamada;) {
       // A run of datagrams of one length (the last may be shorter) leaves as one message that
       // the system cuts back into them; each still travels as a datagram of its own.
       const std::size_t tamanho = datagramas[feitos + i].size();
@@ -177,9 +194,15 @@ base::Resultado<std::size_t> SocketUDP::receberVarios(std::span<Recebido> lote) 
   std::shared_lock uso(e_->uso);
   if (!e_->fd.valido()) return base::falha(base::Erro::fechado());
   const std::size_t k = std::min(maxPorChamada, lote.size());
-  std::array<iovec, maxPorChamada> iov{};
-  std::array<sockaddr_storage, maxPorChamada> origem{};
-  std::array<mmsghdr, maxPorChamada> msgs{};
+  const bool agrupado = e_->agrupado.load();
+  struct Controle {
+    alignas(cmsghdr) char b[CMSG_SPACE(sizeof(int))];
+  };
+  // Filled in below, only as many as are used: a call fills few of them once the kernel groups.
+  std::array<iovec, maxPorChamada> iov;
+  std::array<sockaddr_storage, maxPorChamada> origem;
+  std::array<mmsghdr, maxPorChamada> msgs;
+  std::array<Controle, maxPorChamada> controle;
   for (;;) {
     if (e_->fechado.load()) return base::falha(base::Erro::fechado());
     auto prazo = e_->prazo.load();
@@ -195,6 +218,10 @@ base::Resultado<std::size_t> SocketUDP::receberVarios(std::span<Recebido> lote) 
       msgs[i].msg_hdr.msg_namelen = sizeof origem[i];
       msgs[i].msg_hdr.msg_iov = &iov[i];
       msgs[i].msg_hdr.msg_iovlen = 1;
+      if (agrupado) {
+        msgs[i].msg_hdr.msg_control = controle[i].b;
+        msgs[i].msg_hdr.msg_controllen = sizeof controle[i].b;
+      }
     }
     // Try the socket first: under load datagrams are usually waiting, and poll() would cost
     // a second system call for each read.
@@ -204,6 +231,16 @@ base::Resultado<std::size_t> SocketUDP::receberVarios(std::span<Recebido> lote) 
         auto& r = lote[std::size_t(i)];
         // A datagram longer than the buffer arrives cut to the buffer, as a datagram read does.
         r.tamanho = std::min<std::size_t>(msgs[std::size_t(i)].msg_len, r.buffer.size());
+        r.segmento = r.tamanho;
+        // A grouped run says the length of its datagrams; the last of them may be shorter.
+        if (agrupado)
+          for (cmsghdr* c = CMSG_FIRSTHDR(&msgs[std::size_t(i)].msg_hdr); c;
+               c = CMSG_NXTHDR(&msgs[std::size_t(i)].msg_hdr, c))
+            if (c->cmsg_level == SOL_UDP && c->cmsg_type == UDP_GRO) {
+              int segmento = 0;
+              std::memcpy(&segmento, CMSG_DATA(c), sizeof segmento);
+              if (segmento > 0 && std::size_t(segmento) < r.tamanho) r.segmento = std::size_t(segmento);
+            }
         r.de =
             EnderecoUDP(reinterpret_cast<sockaddr*>(&origem[std::size_t(i)]), msgs[std::size_t(i)].msg_hdr.msg_namelen);
       }
@@ -228,6 +265,27 @@ base::Resultado<std::size_t> SocketUDP::receberVarios(std::span<Recebido> lote) 
     if (r < 0 && errno != EINTR) return base::falha("read udp: poll: " + base::textoErrno(errno));
     if (r > 0 && pf[1].revents != 0) return base::falha(base::Erro::fechado());
   }
+}
+
+bool SocketUDP::agrupar() {
+  std::shared_lock uso(e_->uso);
+  if (!e_->fd.valido()) return false;
+  if (e_->agrupado.load()) return true;
+  if (e_->simples.load()) return false;
+  int sim = 1;
+  // Kernels without UDP_GRO refuse the option (ENOPROTOOPT): each datagram keeps a slot.
+  if (::setsockopt(e_->fd.get(), SOL_UDP, UDP_GRO, &sim, sizeof sim) != 0) return false;
+  e_->agrupado = true;
+  return true;
+}
+
+void SocketUDP::chamadasSimples() {
+  std::shared_lock uso(e_->uso);
+  e_->simples = true;
+  e_->segmentar = false;
+  if (!e_->agrupado.exchange(false) || !e_->fd.valido()) return;
+  int nao = 0;
+  ::setsockopt(e_->fd.get(), SOL_UDP, UDP_GRO, &nao, sizeof nao);
 }
 
 void SocketUDP::definirPrazoLeitura(Instante t) {

@@ -169,6 +169,7 @@ base::Resultado<std::size_t> SocketUDP::receberVarios(std::span<Recebido> lote) 
       // A datagram longer than the buffer arrives cut to the buffer, as a datagram read does.
       if (n >= 0 || erro == WSAEMSGSIZE) {
         r.tamanho = n >= 0 ? std::size_t(n) : r.buffer.size();
+        r.segmento = r.tamanho;
         r.de = EnderecoUDP(reinterpret_cast<sockaddr*>(&origem), std::size_t(tam));
         return true;
       }
@@ -214,6 +215,10 @@ base::Resultado<std::size_t> SocketUDP::receberVarios(std::span<Recebido> lote) 
     }
   }
 }
+
+// Winsock neither segments nor groups here: every datagram has a call and a slot of its own.
+bool SocketUDP::agrupar() { return false; }
+void SocketUDP::chamadasSimples() {}
 
 void SocketUDP::definirPrazoLeitura(Instante t) {
   e_->prazo.store(t == semPrazo ? 0 : std::max<Instante::rep>(t.time_since_epoch().count(), 1));
