@@ -34,22 +34,6 @@ std::string login(const std::string& senha, const std::string& email) {
 // What a viewer on this computer says it is when it signs in; our agents here say the same.
 std::string maquinaDaqui() { return seguranca::hashMaquina(plataforma::guidMaquina()); }
 
-// A connection that says what our agent says: the ID `id`, a key of its own, the computer
-// `maquina`. The ID is served for as long as it stays open.
-base::Resultado<std::unique_ptr<rede::FluxoTLS>> agenteDe(const std::string& servidor, const std::string& id,
-                                                          const std::string& maquina, const std::string& segredo = "") {
-  auto f = rede::discarTLS(servidor, seguranca::ConfigCliente("", nullptr), 10s);
-  if (!f) return base::falha(f.error());
-  (*f)->definirPrazo(rede::Relogio::now() + 30s);
-  const auto chave = seguranca::Desafio();
-  json ola = {{"id", id}, {"chave", base::hex(base::Visao(chave.data(), chave.size()))}, {"maquina", maquina}};
-  if (!segredo.empty()) ola["segredo"] = segredo;
-  if (auto r = protocolo::Escrever(**f, protocolo::TipoOlaAgente, base::visao(ola.dump())); !r)
-    return base::falha(r.error());
-  if (auto r = protocolo::esperar(**f, protocolo::TipoOK); !r) return base::falha(r.error());
-  return std::move(*f);
-}
-
 std::string maiusculas(std::string s) {
   for (auto& c : s)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -140,7 +124,7 @@ TEST_F(Contas, CadaAcaoRespondeComOsMembrosUsados) {
 // computer its agent runs on, and the secret of the link never moves the ID to another key.
 TEST_F(Contas, SoOComputadorDoAgenteEntraNaConta) {
   const std::string id = "512340987";
-  auto agente = agenteDe(servidor_->endereco(), id, "w" + std::string(32, '1'));
+  auto agente = testes::conexaoDeAgente(servidor_->endereco(), id, "w" + std::string(32, '1'));
   ASSERT_TRUE(agente) << agente.error().texto;
   auto entrar = [&](const std::string& email, const json& maquina) {
     json p = {{"acao", "criar"}, {"email", email}, {"login", login("s", email)}};
@@ -172,7 +156,7 @@ TEST_F(Contas, SoOComputadorDoAgenteEntraNaConta) {
   }
   {
     // An agent that does not say where it runs cannot be linked either.
-    auto calado = agenteDe(servidor_->endereco(), "587654321", "");
+    auto calado = testes::conexaoDeAgente(servidor_->endereco(), "587654321", "");
     ASSERT_TRUE(calado) << calado.error().texto;
     auto r = pedir({{"acao", "vincular"}, {"token", entrar("calado@exemplo.com", "w00")}, {"id", "587654321"}});
     ASSERT_FALSE(r);
@@ -186,7 +170,8 @@ TEST_F(Contas, SoOComputadorDoAgenteEntraNaConta) {
                      {"id", id},
                      {"nome", "meu"}});
   ASSERT_TRUE(dono) << dono.error().texto;
-  auto outraChave = agenteDe(servidor_->endereco(), id, "w" + std::string(32, '2'), dono->value("segredo", ""));
+  auto outraChave =
+      testes::conexaoDeAgente(servidor_->endereco(), id, "w" + std::string(32, '2'), dono->value("segredo", ""));
   ASSERT_FALSE(outraChave);
   EXPECT_EQ(outraChave.error().texto, "este ID pertence a outro computador");
 }
@@ -242,7 +227,7 @@ TEST_F(Contas, MetacaracteresDeSqlSaoGuardadosComoSao) {
   EXPECT_EQ(entrou->value("email", ""), email);
 
   const std::string id = "1' OR '1'='1";
-  auto estranho = agenteDe(servidor_->endereco(), id, "w00");
+  auto estranho = testes::conexaoDeAgente(servidor_->endereco(), id, "w00");
   ASSERT_TRUE(estranho) << estranho.error().texto;
   auto v = pedir({{"acao", "vincular"}, {"token", token}, {"id", id}, {"nome", nome}});
   ASSERT_TRUE(v) << v.error().texto;
