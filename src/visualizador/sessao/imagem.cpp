@@ -1,8 +1,8 @@
 #include "visualizador/sessao/imagem.hpp"
 
 #include <png.h>
-#include <turbojpeg.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -22,15 +22,63 @@
 namespace visualizador {
 namespace {
 
-// What decoding keeps between pictures: decompressors, since making one costs more than a small
+// libjpeg's way out of a failed decode: a jump back to the call that started the step, with
+// the library's message kept. Progressive pictures are refused before their scans are read, so
+// the scan limit only bounds sequential pictures that repeat scans.
+constexpr int maxVarreduras = 500;
+
+struct Decodificador {
+  struct Erros {
+    jpeg_error_mgr padrao;
+    std::jmp_buf volta;
+    char texto[JMSG_LENGTH_MAX];
+  } erros{};
+  jpeg_progress_mgr progresso{};
+  jpeg_decompress_struct d{};
+
+  Decodificador() {
+    d.err = jpeg_std_error(&erros.padrao);
+    erros.padrao.error_exit = [](j_common_ptr c) {
+      auto* e = reinterpret_cast<Erros*>(c->err);
+      c->err->format_message(c, e->texto);
+      std::longjmp(e->volta, 1);
+    };
+    // Warnings (damaged data the decoder gets past) are not errors, as for TurboJPEG.
+    erros.padrao.emit_message = [](j_common_ptr, int) {};
+    progresso.progress_monitor = [](j_common_ptr c) {
+      auto* d = reinterpret_cast<j_decompress_ptr>(c);
+      if (d->input_scan_number <= maxVarreduras) return;
+      auto* e = reinterpret_cast<Erros*>(c->err);
+      std::snprintf(e->texto, sizeof e->texto, "mais de %d varreduras", maxVarreduras);
+      std::longjmp(e->volta, 1);
+    };
+    jpeg_create_decompress(&d);
+    d.progress = &progresso;
+  }
+  ~Decodificador() { jpeg_destroy_decompress(&d); }
+  Decodificador(const Decodificador&) = delete;
+  Decodificador& operator=(const Decodificador&) = delete;
+};
+
+// Runs one step of libjpeg; false when the library gave up (its text in erros.texto), after which
+// only jpeg_abort_decompress is called. Nothing with a destructor lives between the setjmp and
+// the jump back: `passo` is the caller's.
+template <class F>
+bool semErro(Decodificador& dec, const F& passo) {
+  if (setjmp(dec.erros.volta)) return false;
+  passo();
+  return true;
+}
+
+// What decoding keeps between pictures: decoders, since making one costs more than a small
 // frame's decode, and the pixels prepararDecodificacao maps ahead for the first picture. Shared
 // under a lock, not kept per thread: MinGW's emulated thread-local storage may free a thread's
-// objects before their destructors run, and a decompressor destroyed through freed memory crashed
-// the session's receive thread as it ended on Windows. Never destroyed: a thread still decoding
+// objects before their destructors run, and a decoder destroyed through freed memory crashed the
+// session's receive thread as it ended on Windows. Never destroyed: a thread still decoding
 // while the process exits goes on using it.
 struct Guardados {
   std::mutex mu;
-  std::vector<void*> descompressores;
+  std::vector<Decodificador*> decodificadores;
   Pixels reserva;
 };
 
@@ -39,36 +87,37 @@ Guardados& guardados() {
   return *g;
 }
 
-// A decompressor lent for one picture; given back after it.
-class Descompressor {
+// A decoder lent for one picture; given back after it.
+class Emprestado {
  public:
-  Descompressor() {
+  Emprestado() {
     {
       auto& g = guardados();
       std::lock_guard t(g.mu);
-      if (!g.descompressores.empty()) {
-        h_ = g.descompressores.back();
-        g.descompressores.pop_back();
+      if (!g.decodificadores.empty()) {
+        dec_ = g.decodificadores.back();
+        g.decodificadores.pop_back();
       }
     }
-    if (!h_) h_ = tjInitDecompress();
+    if (!dec_) dec_ = new (std::nothrow) Decodificador;
   }
-  ~Descompressor() {
-    if (!h_) return;
+  ~Emprestado() {
+    if (!dec_) return;
+    jpeg_abort_decompress(&dec_->d);
     auto& g = guardados();
     std::lock_guard t(g.mu);
     try {
-      g.descompressores.push_back(h_);
+      g.decodificadores.push_back(dec_);
     } catch (const std::bad_alloc&) {
-      tjDestroy(h_);
+      delete dec_;
     }
   }
-  Descompressor(const Descompressor&) = delete;
-  Descompressor& operator=(const Descompressor&) = delete;
-  void* get() const { return h_; }
+  Emprestado(const Emprestado&) = delete;
+  Emprestado& operator=(const Emprestado&) = delete;
+  Decodificador* get() const { return dec_; }
 
  private:
-  void* h_ = nullptr;
+  Decodificador* dec_ = nullptr;
 };
 
 constexpr std::size_t paginaGrande = std::size_t(2) << 20;
@@ -76,33 +125,6 @@ constexpr std::size_t paginaGrande = std::size_t(2) << 20;
 // The largest screen a frame may show: 8192 pixels a side (256 MiB decoded), room for two 4K
 // screens side by side.
 constexpr int ladoMaximo = 8192;
-
-// Whether the picture is coded progressively. A progressive picture may be cut into thousands
-// of scans, each a pass over the whole picture: a few megabytes then cost a minute of decoding.
-// No screen encoder sends one, so none is decoded. Asked of the decoder's own reading of the
-// header, which is what decides how the picture is decoded: a scan of the markers by hand may be
-// led astray by markers it reads differently (a restart marker ahead of the frame header has no
-// length). A picture whose header does not read is left to the decoder, which refuses it.
-bool progressivo(base::Visao jpeg) {
-  struct Erros {
-    jpeg_error_mgr padrao;
-    std::jmp_buf volta;
-  } erros{};
-  jpeg_decompress_struct d{};
-  d.err = jpeg_std_error(&erros.padrao);
-  erros.padrao.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<Erros*>(c->err)->volta, 1); };
-  erros.padrao.emit_message = [](j_common_ptr, int) {};
-  // Nothing with a destructor lives between here and the jump back.
-  if (setjmp(erros.volta)) {
-    jpeg_destroy_decompress(&d);
-    return false;
-  }
-  jpeg_create_decompress(&d);
-  jpeg_mem_src(&d, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
-  const bool sim = jpeg_read_header(&d, TRUE) == JPEG_HEADER_OK && d.progressive_mode;
-  jpeg_destroy_decompress(&d);
-  return sim;
-}
 
 std::size_t arredondado(std::size_t bytes) { return (bytes + paginaGrande - 1) & ~(paginaGrande - 1); }
 
@@ -125,7 +147,7 @@ void liberarPixels(void* p, std::size_t bytes) noexcept {
 }
 
 void prepararDecodificacao() {
-  { Descompressor d; }
+  { Emprestado d; }
   Pixels b;
   try {
     b.resize(std::size_t(1920) * 1080 * 4);
@@ -140,18 +162,30 @@ void prepararDecodificacao() {
   g.reserva = std::move(b);
 }
 
-base::Resultado<ImagemBGRA> decodificarJPEG(base::Visao jpeg, Pixels reuso) {
-  const Descompressor d;
-  void* tj = d.get();
-  if (!tj) return base::falha("jpeg: " + std::string(tjGetErrorStr()));
+base::Resultado<ImagemBGRA> decodificarJPEG(base::Visao jpeg, Pixels reuso, const std::function<bool()>& seguir) {
+  const Emprestado emprestado;
+  Decodificador* dec = emprestado.get();
+  if (!dec) return base::falha("jpeg: sem memória para o decodificador");
   if (jpeg.size() > std::numeric_limits<unsigned long>::max() || jpeg.empty()) return base::falha("jpeg: imagem vazia");
-  int w = 0, h = 0, sub = 0, cores = 0;
-  if (tjDecompressHeader3(tj, jpeg.data(), static_cast<unsigned long>(jpeg.size()), &w, &h, &sub, &cores) != 0)
-    return base::falha("jpeg: " + std::string(tjGetErrorStr2(tj)));
+  auto& d = dec->d;
+  auto falhou = [&] { return base::falha("jpeg: " + std::string(dec->erros.texto)); };
+  if (!semErro(*dec, [&] {
+        jpeg_mem_src(&d, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+        jpeg_read_header(&d, TRUE);
+      }))
+    return falhou();
+  const int w = static_cast<int>(std::min<JDIMENSION>(d.image_width, ladoMaximo + 1));
+  const int h = static_cast<int>(std::min<JDIMENSION>(d.image_height, ladoMaximo + 1));
   // The size comes from the sender: a few hundred bytes can announce tens of gigabytes of pixels.
   if (w <= 0 || h <= 0 || w > ladoMaximo || h > ladoMaximo)
-    return base::falha("jpeg: imagem grande demais (" + std::to_string(w) + "x" + std::to_string(h) + ")");
-  if (progressivo(jpeg)) return base::falha("jpeg: imagem progressiva não aceita");
+    return base::falha("jpeg: imagem grande demais (" + std::to_string(d.image_width) + "x" +
+                       std::to_string(d.image_height) + ")");
+  // A progressive picture may be cut into thousands of scans, each a pass over the whole picture:
+  // a few megabytes then cost a minute of decoding. No screen encoder sends one, so none is
+  // decoded. Asked of the decoder's own reading of the header, which is what decides how the
+  // picture is decoded: a scan of the markers by hand may be led astray by markers it reads
+  // differently (a restart marker ahead of the frame header has no length).
+  if (d.progressive_mode) return base::falha("jpeg: imagem progressiva não aceita");
   ImagemBGRA img;
   img.largura = w;
   img.altura = h;
@@ -162,7 +196,8 @@ base::Resultado<ImagemBGRA> decodificarJPEG(base::Visao jpeg, Pixels reuso) {
     std::lock_guard t(g.mu);
     img.bgra = std::move(g.reserva);
   }
-  const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+  const std::size_t linha = static_cast<std::size_t>(w) * 4;
+  const std::size_t bytes = linha * static_cast<std::size_t>(h);
   // Growing would copy the old picture over first: nothing of it is wanted.
   if (img.bgra.capacity() < bytes) img.bgra = Pixels();
   try {
@@ -170,10 +205,22 @@ base::Resultado<ImagemBGRA> decodificarJPEG(base::Visao jpeg, Pixels reuso) {
   } catch (const std::bad_alloc&) {
     return base::falha("jpeg: sem memória para " + std::to_string(w) + "x" + std::to_string(h));
   }
-  if (tjDecompress2(tj, jpeg.data(), static_cast<unsigned long>(jpeg.size()), img.bgra.data(), w, w * 4, h, TJPF_BGRA,
-                    TJFLAG_FASTDCT | TJFLAG_LIMITSCANS) != 0 &&
-      tjGetErrorCode(tj) == TJERR_FATAL)
-    return base::falha("jpeg: " + std::string(tjGetErrorStr2(tj)));
+  // Straight into the kept order, with the fast integer transform: what TurboJPEG's BGRA and
+  // fast-DCT flags choose.
+  d.out_color_space = JCS_EXT_BGRA;
+  d.dct_method = JDCT_IFAST;
+  if (!semErro(*dec, [&] { jpeg_start_decompress(&d); })) return falhou();
+  // A strip at a time, asking between strips whether the picture is still wanted: a large one
+  // takes hundreds of milliseconds, and closing the window must not wait for it.
+  constexpr int linhasPorFaixa = 16;
+  JSAMPROW linhas[linhasPorFaixa];
+  while (d.output_scanline < d.output_height) {
+    if (seguir && d.output_scanline > 0 && !seguir()) return base::falha("jpeg: decodificação interrompida");
+    const JDIMENSION primeira = d.output_scanline;
+    const JDIMENSION n = std::min<JDIMENSION>(linhasPorFaixa, d.output_height - primeira);
+    for (JDIMENSION i = 0; i < n; ++i) linhas[i] = img.bgra.data() + (primeira + i) * linha;
+    if (!semErro(*dec, [&] { jpeg_read_scanlines(&d, linhas, n); })) return falhou();
+  }
   return img;
 }
 

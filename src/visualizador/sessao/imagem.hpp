@@ -1,6 +1,7 @@
 #pragma once
 // Decoded screen pictures: JPEG in, PNG out.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -58,8 +59,10 @@ void prepararDecodificacao();
 
 // Decodes straight into the kept pixel order, into reuso's memory when it is large enough (a
 // stream of frames thus cycles two buffers instead of allocating one per frame). A picture that
-// does not decode: the decoder's text.
-[[nodiscard]] base::Resultado<ImagemBGRA> decodificarJPEG(base::Visao jpeg, Pixels reuso = {});
+// does not decode: the decoder's text. `seguir`, when given, is asked between strips of rows
+// whether the picture is still wanted; once it says no, the decode ends at once with an error.
+[[nodiscard]] base::Resultado<ImagemBGRA> decodificarJPEG(base::Visao jpeg, Pixels reuso = {},
+                                                          const std::function<bool()>& seguir = {});
 // Writes `img` as a PNG file (created or truncated, ordinary permissions).
 [[nodiscard]] base::Vazio gravarPNG(const std::string& caminho, const ImagemBGRA& img);
 
