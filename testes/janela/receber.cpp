@@ -143,9 +143,9 @@ TEST(ReceberFechado, FecharAcordaOLeitor) {
 }
 
 // Closing the window while a picture is being decoded does not wait for the picture. The decoder
-// is held inside it, after its first strip of rows, until the window has begun to close (what
-// janela does then: stop, close the session, join the receiver); the decode gives the picture up
-// at its next strip, and the receiver ends with nothing of it kept.
+// is held inside it, as it asks whether to go on with its first strip of rows, until the window
+// has begun to close (what janela does then: stop, close the session, join the receiver); the
+// decode gives the picture up there, and the receiver ends with nothing of it kept.
 TEST(ReceberFechado, FecharNaoEsperaADecodificacao) {
   constexpr int largura = 64, altura = 1024;  // 64 strips of 16 rows
   std::vector<std::uint8_t> rgb(std::size_t(largura) * altura * 3);
@@ -194,7 +194,7 @@ TEST(ReceberFechado, FecharNaoEsperaADecodificacao) {
   EXPECT_EQ(repinturas, 0);
   EXPECT_EQ(q.largura, 0);
   EXPECT_TRUE(q.bgra.empty());
-  // Asked once mid-picture, then once more as the receiver leaves; to the end it would be 63 times.
+  // Asked once in the picture, then once more as the receiver leaves; to the end it would be 64 times.
   EXPECT_LT(perguntas, altura / 16 - 1) << "the decode ran to the end of the picture";
 }
 

@@ -22,11 +22,12 @@
 namespace visualizador {
 namespace {
 
-// libjpeg's way out of a failed decode: a jump back to the call that started the step, with
-// the library's message kept. Progressive pictures are refused before their scans are read, so
-// the scan limit only bounds sequential pictures that repeat scans.
+// Progressive pictures are refused before their scans are read; this bounds sequential ones that
+// repeat scans, each of which is a pass over the whole picture.
 constexpr int maxVarreduras = 500;
 
+// libjpeg's decompressor with our way out of it: on an error, or when the picture is no longer
+// wanted, the library jumps back to the step that called it (semErro), its text kept.
 struct Decodificador {
   struct Erros {
     jpeg_error_mgr padrao;
@@ -35,6 +36,11 @@ struct Decodificador {
   } erros{};
   jpeg_progress_mgr progresso{};
   jpeg_decompress_struct d{};
+  bool criado = false;
+  // During one picture: asked whether it is still wanted. libjpeg reports progress before every
+  // strip of rows it writes and through every input pass, so a picture being read or decoded is
+  // given up within a strip.
+  const std::function<bool()>* seguir = nullptr;
 
   Decodificador() {
     d.err = jpeg_std_error(&erros.padrao);
@@ -46,18 +52,30 @@ struct Decodificador {
     // Warnings (damaged data the decoder gets past) are not errors, as for TurboJPEG.
     erros.padrao.emit_message = [](j_common_ptr, int) {};
     progresso.progress_monitor = [](j_common_ptr c) {
-      auto* d = reinterpret_cast<j_decompress_ptr>(c);
-      if (d->input_scan_number <= maxVarreduras) return;
+      auto* dec = reinterpret_cast<Decodificador*>(c->client_data);
       auto* e = reinterpret_cast<Erros*>(c->err);
-      std::snprintf(e->texto, sizeof e->texto, "mais de %d varreduras", maxVarreduras);
+      if (dec->d.input_scan_number > maxVarreduras)
+        std::snprintf(e->texto, sizeof e->texto, "mais de %d varreduras", maxVarreduras);
+      else if (dec->seguir && *dec->seguir && !(*dec->seguir)())
+        std::snprintf(e->texto, sizeof e->texto, "%s", textoInterrompida);
+      else
+        return;
       std::longjmp(e->volta, 1);
     };
+    // Out of memory already here is an error like any other.
+    if (setjmp(erros.volta)) return;
     jpeg_create_decompress(&d);
+    d.client_data = this;
     d.progress = &progresso;
+    criado = true;
   }
-  ~Decodificador() { jpeg_destroy_decompress(&d); }
+  ~Decodificador() {
+    if (criado) jpeg_destroy_decompress(&d);
+  }
   Decodificador(const Decodificador&) = delete;
   Decodificador& operator=(const Decodificador&) = delete;
+
+  static constexpr const char* textoInterrompida = "decodificação interrompida";
 };
 
 // Runs one step of libjpeg; false when the library gave up (its text in erros.texto), after which
@@ -100,9 +118,14 @@ class Emprestado {
       }
     }
     if (!dec_) dec_ = new (std::nothrow) Decodificador;
+    if (dec_ && !dec_->criado) {
+      delete dec_;
+      dec_ = nullptr;
+    }
   }
   ~Emprestado() {
     if (!dec_) return;
+    dec_->seguir = nullptr;
     jpeg_abort_decompress(&dec_->d);
     auto& g = guardados();
     std::lock_guard t(g.mu);
@@ -166,6 +189,7 @@ base::Resultado<ImagemBGRA> decodificarJPEG(base::Visao jpeg, Pixels reuso, cons
   const Emprestado emprestado;
   Decodificador* dec = emprestado.get();
   if (!dec) return base::falha("jpeg: sem memória para o decodificador");
+  dec->seguir = &seguir;
   if (jpeg.size() > std::numeric_limits<unsigned long>::max() || jpeg.empty()) return base::falha("jpeg: imagem vazia");
   auto& d = dec->d;
   auto falhou = [&] { return base::falha("jpeg: " + std::string(dec->erros.texto)); };
@@ -210,12 +234,11 @@ base::Resultado<ImagemBGRA> decodificarJPEG(base::Visao jpeg, Pixels reuso, cons
   d.out_color_space = JCS_EXT_BGRA;
   d.dct_method = JDCT_IFAST;
   if (!semErro(*dec, [&] { jpeg_start_decompress(&d); })) return falhou();
-  // A strip at a time, asking between strips whether the picture is still wanted: a large one
-  // takes hundreds of milliseconds, and closing the window must not wait for it.
+  // A strip at a time, libjpeg asking `seguir` before each: a large picture takes hundreds of
+  // milliseconds, and closing the window must not wait for it.
   constexpr int linhasPorFaixa = 16;
   JSAMPROW linhas[linhasPorFaixa];
   while (d.output_scanline < d.output_height) {
-    if (seguir && d.output_scanline > 0 && !seguir()) return base::falha("jpeg: decodificação interrompida");
     const JDIMENSION primeira = d.output_scanline;
     const JDIMENSION n = std::min<JDIMENSION>(linhasPorFaixa, d.output_height - primeira);
     for (JDIMENSION i = 0; i < n; ++i) linhas[i] = img.bgra.data() + (primeira + i) * linha;

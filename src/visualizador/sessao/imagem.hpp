@@ -59,8 +59,9 @@ void prepararDecodificacao();
 
 // Decodes straight into the kept pixel order, into reuso's memory when it is large enough (a
 // stream of frames thus cycles two buffers instead of allocating one per frame). A picture that
-// does not decode: the decoder's text. `seguir`, when given, is asked between strips of rows
-// whether the picture is still wanted; once it says no, the decode ends at once with an error.
+// does not decode: the decoder's text. `seguir`, when given, is asked before each strip of rows
+// (and through the reading of a picture of several scans) whether the picture is still wanted;
+// once it says no, the decode ends at once with an error.
 [[nodiscard]] base::Resultado<ImagemBGRA> decodificarJPEG(base::Visao jpeg, Pixels reuso = {},
                                                           const std::function<bool()>& seguir = {});
 // Writes `img` as a PNG file (created or truncated, ordinary permissions).
