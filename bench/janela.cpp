@@ -1,7 +1,9 @@
-// Frames per second the session window shows while the agent streams 1920x1080 at 60 (or the
-// given rate of) frames per second, under Xvfb: decode, swap and stretched paint, as the window does them, with this
-// process's CPU time per frame shown (and the X server's, which composes the paint).
-//   bench_janela [seconds=10] [frames per second=60]
+// Frames per second the session window shows under Xvfb, with this process's CPU time per frame
+// (decode, swap, upload and stretched paint, as the window does them) beside TurboJPEG's full
+// decode of the same frame, and the X server's CPU, which scales the picture: first for screens
+// of 1280x720, 1920x1080, 2560x1440 and 3840x2160 offered from memory at the given rate, then
+// with our agent streaming 1920x1080 through our server.
+//   bench_janela [seconds=10] [frames per second=30] [only the screen of this width]
 #include <gtk/gtk.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -21,6 +23,7 @@
 #include "../testes/comum/xvfb.hpp"
 #include "apoio/par_fluxos.hpp"
 #include "plataforma/janela_sessao.hpp"
+#include "protocolo/entrada.hpp"
 #include "protocolo/mensagem.hpp"
 #include "protocolo/mensagens.hpp"
 #include "seguranca/seguranca.hpp"
@@ -58,10 +61,9 @@ double cpuDe(int pid) {
   return static_cast<double>(ut + st) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// A 1920x1080 desktop-like picture (gradient, panels, stripes of "text"), shifted by `passo`
-// so that consecutive frames differ, as the TipoQuadro payload.
-base::Bytes quadroSintetico(int passo) {
-  constexpr int l = 1920, a = 1080;
+// A desktop-like picture of l × a (gradient, panels, stripes of "text"), shifted by `passo` so
+// that consecutive frames differ, as the TipoQuadro payload.
+base::Bytes quadroSintetico(int l, int a, int passo) {
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(l) * a * 3);
   for (int y = 0; y < a; ++y)
     for (int x = 0; x < l; ++x) {
@@ -76,9 +78,28 @@ base::Bytes quadroSintetico(int passo) {
 }
 
 struct Medida {
-  double dt = 0, recebidos = 0, pintados = 0, cpu = 0, xcpu = 0, cpuPintura = 0;
-  long pinturas = 0;
+  double dt = 0, recebidos = 0, pintados = 0, cpu = 0, xcpu = 0, cpuEnvio = 0;
+  long envios = 0;
 };
+
+// TurboJPEG's own full decode of the frame, in milliseconds of CPU: the yardstick.
+double decodificacaoCheia(const base::Bytes& carga) {
+  protocolo::QuadroTela tela;
+  if (!protocolo::LerQuadro(carga, tela)) return 0;
+  tjhandle tj = tjInitDecompress();
+  int l = 0, a = 0, sub = 0, cores = 0;
+  tjDecompressHeader3(tj, tela.jpeg.data(), tela.jpeg.size(), &l, &a, &sub, &cores);
+  std::vector<std::uint8_t> destino(static_cast<std::size_t>(l) * a * 4);
+  constexpr int vezes = 20;
+  double c0 = 0;
+  for (int i = -3; i < vezes; ++i) {
+    if (i == 0) c0 = cpuThread();
+    tjDecompress2(tj, tela.jpeg.data(), tela.jpeg.size(), destino.data(), l, l * 4, a, TJPF_BGRA, TJFLAG_FASTDCT);
+  }
+  const double ms = 1000 * (cpuThread() - c0) / vezes;
+  tjDestroy(tj);
+  return ms;
+}
 
 using testes::fecharJanelas;
 
@@ -89,16 +110,20 @@ Medida medir(visualizador::conexao& sessao, int segundos, int pidX) {
   std::atomic<long> recebidos{0}, pintados{0};
   std::atomic<bool> medindo{false};
   long geracaoPintada = -1;
-  double cpuPintura = 0;  // CPU time of the window thread inside the stretched paint
-  long pinturas = 0;
+  double cpuEnvio = 0;  // CPU time of the window thread under the frame's lock
+  long envios = 0;
   plataforma::EventosSessao ev;
+  ev.area = [&q](int l, int a) {
+    q.alvoLargura = l;
+    q.alvoAltura = a;
+  };
   ev.comQuadro = [&](const plataforma::PintarQuadro& pintar) {
-    visualizador::comQuadro(q, [&](const std::uint8_t* p, int l, int a) {
+    visualizador::comQuadro(q, [&](const std::uint8_t* p, int l, int a, std::uint64_t v) {
       const double c0 = cpuThread();
-      pintar(p, l, a);
+      pintar(p, l, a, v);
       if (medindo) {
-        cpuPintura += cpuThread() - c0;
-        ++pinturas;
+        cpuEnvio += cpuThread() - c0;
+        ++envios;
       }
       const long g = recebidos.load();
       if (g != geracaoPintada && medindo) ++pintados;
@@ -137,22 +162,25 @@ Medida medir(visualizador::conexao& sessao, int segundos, int pidX) {
   m.xcpu = cpuDe(pidX) - m.xcpu;
   m.recebidos = static_cast<double>(recebidos);
   m.pintados = static_cast<double>(pintados);
-  m.cpuPintura = cpuPintura;
-  m.pinturas = pinturas;
+  m.cpuEnvio = cpuEnvio;
+  m.envios = envios;
   sessao.fechar();
   recepcao.join();
   return m;
 }
 
-void mostrar(const char* nome, const Medida& m) {
+void mostrar(const char* nome, const Medida& m, double msDecodificacao = 0) {
   std::printf("%s\n", nome);
   std::printf("  quadros recebidos e decodificados: %.1f/s\n", m.recebidos / m.dt);
   std::printf("  quadros distintos pintados:        %.1f/s\n", m.pintados / m.dt);
   std::printf("  CPU do visualizador: %.0f%% de um núcleo, %.2f ms por quadro pintado (%.2f ms por recebido)\n",
               100 * m.cpu / m.dt, m.pintados ? 1000 * m.cpu / m.pintados : 0.0,
               m.recebidos ? 1000 * m.cpu / m.recebidos : 0.0);
-  std::printf("  pintura esticada: %.2f ms de CPU cada, %ld pinturas\n",
-              m.pinturas ? 1000 * m.cpuPintura / m.pinturas : 0.0, m.pinturas);
+  if (msDecodificacao > 0 && m.recebidos > 0)
+    std::printf("  decodificação cheia do TurboJPEG: %.2f ms; caminho do quadro ÷ ela: %.2fx\n", msDecodificacao,
+                1000 * m.cpu / m.recebidos / msDecodificacao);
+  std::printf("  sob a trava do quadro (envio ao display): %.2f ms de CPU por pintura, %ld pinturas\n",
+              m.envios ? 1000 * m.cpuEnvio / m.envios : 0.0, m.envios);
   std::printf("  CPU do Xvfb:         %.0f%% de um núcleo, %.2f ms por quadro pintado\n", 100 * m.xcpu / m.dt,
               m.pintados ? 1000 * m.xcpu / m.pintados : 0.0);
 }
@@ -161,7 +189,7 @@ void mostrar(const char* nome, const Medida& m) {
 
 int main(int argc, char** argv) {
   const int segundos = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-  const int qps = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, 120) : 60;
+  const int qps = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, 120) : 30;
   if (auto f = testes::faltamProgramas({"Xvfb", "xdotool"}); !f.empty()) {
     std::printf("bench_janela: faltam %s; nada medido\n", f.c_str());
     return 0;
@@ -174,8 +202,10 @@ int main(int argc, char** argv) {
   ::setenv("XDG_DATA_HOME", (casa / "dados").c_str(), 1);
 
   // 1. Frames offered at exactly qps per second from memory: what the window itself keeps up with.
-  {
-    const base::Bytes quadros[] = {quadroSintetico(0), quadroSintetico(1)};
+  for (const auto [l, a] : {std::pair{1280, 720}, {1920, 1080}, {2560, 1440}, {3840, 2160}}) {
+    if (argc > 3 && std::atoi(argv[3]) != l) continue;
+    const base::Bytes quadros[] = {quadroSintetico(l, a, 0), quadroSintetico(l, a, 1)};
+    const double msDecodificacao = decodificacaoCheia(quadros[0]);
     auto [nosso, deles] = testes::parDeFluxos();
     visualizador::conexao sessao;
     sessao.c = std::move(nosso);
@@ -193,9 +223,9 @@ int main(int argc, char** argv) {
     deles->fechar();
     fonte.join();
     char nome[160];
-    std::snprintf(nome, sizeof nome, "janela 1280x760, 1920x1080 a %d q/s da memória (JPEG de %zu KB), %d s", qps,
+    std::snprintf(nome, sizeof nome, "janela 1280x760, %dx%d a %d q/s da memória (JPEG de %zu KB), %d s", l, a, qps,
                   quadros[0].size() / 1024, segundos);
-    mostrar(nome, m);
+    mostrar(nome, m, msDecodificacao);
   }
 
   // 2. The real chain: agente streaming 1920x1080 at qps per second through servidor.

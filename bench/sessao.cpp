@@ -43,8 +43,11 @@ Tempos primeiroQuadro(const std::string& servidor, const std::string& id, const 
   if (::pipe2(tubo, O_CLOEXEC) != 0) return t;
   const std::string pastaConfig = casa + "/config/TavelQuimora";
   std::filesystem::create_directories(pastaConfig);
+  // The viewer trusts a settings folder only its user can write to.
+  for (const auto& p : {casa + "/config", pastaConfig})
+    std::filesystem::permissions(p, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
   int vigia = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  if (vigia < 0 || ::inotify_add_watch(vigia, pasta.c_str(), IN_CREATE) < 0 ||
+  if (vigia < 0 || ::inotify_add_watch(vigia, pasta.c_str(), IN_CREATE | IN_MOVED_TO) < 0 ||
       ::inotify_add_watch(vigia, pastaConfig.c_str(), IN_OPEN) < 0) {
     ::close(tubo[0]);
     ::close(tubo[1]);
@@ -82,7 +85,9 @@ Tempos primeiroQuadro(const std::string& servidor, const std::string& id, const 
       for (ssize_t i = 0; i < n;) {
         auto* e = reinterpret_cast<inotify_event*>(ev + i);
         const std::string nome = e->len > 0 ? e->name : "";
-        if (t.decodificado < 0 && (e->mask & IN_CREATE) && nome == "q.png")
+        // The picture is written beside its name and renamed into place once whole; the first
+        // file made in the folder marks the frame decoded.
+        if (t.decodificado < 0 && (e->mask & (IN_CREATE | IN_MOVED_TO)) && nome.rfind("q.png", 0) == 0)
           t.decodificado = ms(Relogio::now() - inicio).count();
         if (t.sessao < 0 && (e->mask & IN_OPEN) && nome == "visualizador.json")
           t.sessao = ms(Relogio::now() - inicio).count();
@@ -285,6 +290,10 @@ int main(int argc, char** argv) {
         "%.2f × a do processador mais rápido, %.2f × a de um processo novo\n",
         nomeCaminho(semDireto), d.size(), mediana(d), mediana(dr), mediana(dn), mediana(ses), mediana(dec),
         mediana(rDec), mediana(reg), mediana(sesDec), mediana(rSes), mediana(rSesRapido), mediana(rSesNovo));
+    if (d.empty()) {
+      std::fprintf(stderr, "bench_sessao: nenhuma rodada de -teste %s mediu algo\n", nomeCaminho(semDireto));
+      return 1;
+    }
   }
 
   // The same inside one process: abrir to the first frame read, against the derivation alone
@@ -313,6 +322,10 @@ int main(int argc, char** argv) {
         "dentro da sessão %.1f ms, %.2f ×\n",
         nomeCaminho(semDireto), q.size(), mediana(q), mediana(d), mediana(r), mediana(dr), mediana(rRapido),
         mediana(dentro), mediana(rDentro));
+    if (q.empty()) {
+      std::fprintf(stderr, "bench_sessao: nenhuma rodada de abrir %s mediu algo\n", nomeCaminho(semDireto));
+      return 1;
+    }
   }
   testes::aguardarDerivacoes();
   return 0;

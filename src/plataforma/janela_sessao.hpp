@@ -21,8 +21,9 @@ struct TeclaWindows {
   bool operator==(const TeclaWindows&) const = default;
 };
 
-// Draws the held picture (4-byte pixels blue, green, red, alpha; rows top-down, no gap).
-using PintarQuadro = std::function<void(const std::uint8_t* bgra, int largura, int altura)>;
+// Draws the held picture (4-byte pixels blue, green, red, alpha; rows top-down, no gap), whose
+// version changes whenever the picture does.
+using PintarQuadro = std::function<void(const std::uint8_t* bgra, int largura, int altura, std::uint64_t versao)>;
 
 // Called on the window's thread. Positions are the client area's device pixels (whatever the
 // display's scale), possibly outside it while a button is held; largura and altura are the client
@@ -41,6 +42,8 @@ struct EventosSessao {
   // Asked on each paint: calls the painter with the picture under the picture's own lock, or
   // not at all when there is none (the area is then left unpainted).
   std::function<void(const PintarQuadro&)> comQuadro;
+  // The client area's size in device pixels, told on the first paint and whenever it changes.
+  std::function<void(int largura, int altura)> area;
 };
 
 class JanelaSessao {

@@ -41,7 +41,7 @@ class Retangulo : public testing::TestWithParam<CasoRetangulo> {};
 
 TEST_P(Retangulo, CantosComoAGeometriaPede) {
   const auto& c = GetParam();
-  auto img = testes::pintada(80, 50, [&](contexto& dc, int, int) {
+  auto img = testes::pintada(180, 90, [&](contexto& dc, int, int) {
     desenho g = novoDesenho(dc);
     g.retangulo(c.x, c.y, c.w, c.h, c.raio, corAzul);
     g.fechar();
@@ -50,7 +50,7 @@ TEST_P(Retangulo, CantosComoAGeometriaPede) {
   testes::compararForma(
       img, [&](int x, int y) { return testes::formaDeCor(corAzul, cobertura(x, y, dentro)); }, toleranciaAA);
   // Well inside, the colour is opaque corAzul exactly.
-  EXPECT_EQ(img.pixel(static_cast<int>(c.x + c.w / 2), static_cast<int>(c.y + c.h / 2)), pincelGdip(corAzul));
+  EXPECT_EQ(img.pixel(static_cast<int>(std::max(c.x, 0.0) + 10), static_cast<int>(c.y + c.h / 2)), pincelGdip(corAzul));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formas, Retangulo,
@@ -61,7 +61,13 @@ INSTANTIATE_TEST_SUITE_P(Formas, Retangulo,
                                          CasoRetangulo{"arredondado", 10, 10, 50, 24, 6, 6},
                                          CasoRetangulo{"capsula", 10, 10, 60, 20, 10, 10},
                                          CasoRetangulo{"capsulaEmPe", 30, 2, 16, 44, 8, 8},
-                                         CasoRetangulo{"fracionario", 10.5, 9.25, 40.5, 30, 7.5, 7.5}),
+                                         CasoRetangulo{"fracionario", 10.5, 9.25, 40.5, 30, 7.5, 7.5},
+                                         // Large shapes are drawn in parts (the inside apart from
+                                         // the corners and edges): no seam, gap or edge drawn twice.
+                                         CasoRetangulo{"grande", 10, 10, 150, 60, 10, 10},
+                                         CasoRetangulo{"grandeFracionario", 10.5, 9.25, 150.5, 60.75, 7.5, 7.5},
+                                         CasoRetangulo{"grandeRetoFracionario", 10.5, 9.5, 150.25, 60, 0, 0},
+                                         CasoRetangulo{"grandeAlemDaImagem", -20.5, -10.25, 190, 90, 12, 12}),
                          [](const auto& info) { return std::string(info.param.nome); });
 
 struct CasoCartao {
@@ -287,20 +293,22 @@ TEST(Imagem, PinturaAlteradaNaoMostraACopiaAntiga) {
 
 TEST(Imagem, PosicaoFracionariaCobreMeioPixel) {
   auto fonte = solida(0xFF004F80);
-  for (int i = 0; i < 2; ++i) {  // the second pass draws from the kept copy
-    auto img =
-        testes::pintada(40, 40, [&](contexto& dc, int, int) { novoDesenho(dc).imagem(&fonte, 10.5, 5, 20, 20); });
-    for (int x : {10, 30}) {
-      const std::uint32_t p = img.pixel(x, 10);
+  for (int i = 0; i < 2; ++i) {  // the second pass draws from the kept copy, somewhere else
+    const int d = 5 * i;
+    auto img = testes::pintada(
+        45, 40, [&](contexto& dc, int, int) { novoDesenho(dc).imagem(&fonte, 10.5 + d, 5 + d, 20, 20); });
+    for (int x : {10 + d, 30 + d}) {
+      const std::uint32_t p = img.pixel(x, 10 + d);
       if (testes::bordasSuavizadas) {
         EXPECT_NEAR(testes::alfa(p), 128, 2) << i;
       } else {
         EXPECT_TRUE(testes::entre(p, {0, 0xFF004F80u}, 0)) << i << ": " << std::hex << p;
       }
     }
-    EXPECT_EQ(img.pixel(11, 10), 0xFF004F80u) << i;
-    EXPECT_EQ(img.pixel(29, 10), 0xFF004F80u) << i;
-    EXPECT_EQ(img.pixel(31, 10), 0u) << i;
+    EXPECT_EQ(img.pixel(11 + d, 10 + d), 0xFF004F80u) << i;
+    EXPECT_EQ(img.pixel(29 + d, 10 + d), 0xFF004F80u) << i;
+    EXPECT_EQ(img.pixel(31 + d, 10 + d), 0u) << i;
+    EXPECT_EQ(img.pixel(11 + d, 4 + d), 0u) << i;
   }
 }
 

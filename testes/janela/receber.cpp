@@ -201,7 +201,7 @@ TEST(ReceberFechado, FecharNaoEsperaADecodificacao) {
 TEST(ComQuadro, SemPixelNadaEPintado) {
   quadro q;
   int pinturas = 0;
-  auto pintar = [&](const std::uint8_t*, int, int) { ++pinturas; };
+  auto pintar = [&](const std::uint8_t*, int, int, std::uint64_t) { ++pinturas; };
 
   visualizador::comQuadro(q, pintar);
   EXPECT_EQ(pinturas, 0) << "antes do primeiro quadro";

@@ -11,27 +11,13 @@
 #include "comum/xvfb.hpp"
 #include "protocolo/mensagem.hpp"
 #include "protocolo/mensagens.hpp"
+#include "tela.hpp"
 #include "visualizador/janelas/logo.hpp"
 #include "visualizador/janelas/sessao/janela.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// The colour at the middle of the window's client area, 0xRRGGBB; -1 when no screenshot.
-long corNoMeio(const testes::Xvfb& x, const std::string& janela, const std::string& arquivo) {
-  if (x.rodar({"import", "-window", janela, "png:" + arquivo}).status != 0) return -1;
-  auto img = visualizador::decodificarPNG(base::visao(testes::lerArquivo(arquivo)));
-  if (!img) return -1;
-  return img->pixel(img->largura() / 2, img->altura() / 2) & 0xFFFFFF;
-}
-
-bool perto(long cor, long esperada) {
-  if (cor < 0) return false;
-  for (int d = 0; d < 24; d += 8)
-    if (std::abs(((cor >> d) & 0xFF) - ((esperada >> d) & 0xFF)) > 24) return false;
-  return true;
-}
 
 TEST(JanelaXvfb, RedeParadaNaoPrendeAJanela) {
   if (auto f = testes::faltamProgramas({"Xvfb", "xdotool", "import"}); !f.empty())
@@ -60,14 +46,10 @@ TEST(JanelaXvfb, RedeParadaNaoPrendeAJanela) {
     struct Fecha {
       ~Fecha() { testes::fecharJanelas(); }
     } fecha;
-    std::string janela;
-    ASSERT_TRUE(testes::esperarAte([&] {
-      auto s = x.rodar({"xdotool", "search", "--onlyvisible", "--name", "^Tavel Quimora - parada"});
-      janela = s.status == 0 ? s.texto.substr(0, s.texto.find('\n')) : "";
-      return !janela.empty();
-    })) << "a janela não apareceu";
+    const std::string janela = testes::esperarJanela(x, "^Tavel Quimora - parada");
+    ASSERT_FALSE(janela.empty()) << "a janela não apareceu";
     const std::string tela = casa / "tela.png";
-    ASSERT_TRUE(testes::esperarAte([&] { return perto(corNoMeio(x, janela, tela), 0xE02020); }))
+    ASSERT_TRUE(testes::esperarAte([&] { return testes::perto(testes::corNoMeio(x, janela, tela), 0xE02020); }))
         << "o primeiro quadro não apareceu";
 
     // Input until the network holds the writer, then more of it: clicks, keys and moves pile up.
@@ -84,7 +66,7 @@ TEST(JanelaXvfb, RedeParadaNaoPrendeAJanela) {
 
     // The window still takes frames and paints them.
     ASSERT_TRUE(quadro(0x20, 0x40, 0xE0));
-    EXPECT_TRUE(testes::esperarAte([&] { return perto(corNoMeio(x, janela, tela), 0x2040E0); }))
+    EXPECT_TRUE(testes::esperarAte([&] { return testes::perto(testes::corNoMeio(x, janela, tela), 0x2040E0); }))
         << "a janela parou de pintar com a rede parada";
     EXPECT_EQ(rede.escritas(), 1) << "a entrada seguinte não esperou a primeira";
   });

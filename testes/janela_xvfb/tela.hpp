@@ -32,6 +32,34 @@ inline Copia copiaDoPNG(const std::string& arquivo) {
   return c;
 }
 
+// The first visible window whose title matches the pattern, once one is there; empty if none
+// comes.
+inline std::string esperarJanela(const Xvfb& x, const std::string& padrao) {
+  std::string janela;
+  esperarAte([&] {
+    auto s = x.rodar({"xdotool", "search", "--onlyvisible", "--name", padrao});
+    janela = s.status == 0 ? s.texto.substr(0, s.texto.find('\n')) : "";
+    return !janela.empty();
+  });
+  return janela;
+}
+
+// The colour at the middle of the window's client area, 0xRRGGBB; -1 when no screenshot.
+inline long corNoMeio(const Xvfb& x, const std::string& janela, const std::string& arquivo) {
+  if (x.rodar({"import", "-window", janela, "png:" + arquivo}).status != 0) return -1;
+  auto img = visualizador::decodificarPNG(base::visao(lerArquivo(arquivo)));
+  if (!img) return -1;
+  return img->pixel(img->largura() / 2, img->altura() / 2) & 0xFFFFFF;
+}
+
+// Whether a colour read off the screen is the expected one, give or take the JPEG's rounding.
+inline bool perto(long cor, long esperada) {
+  if (cor < 0) return false;
+  for (int d = 0; d < 24; d += 8)
+    if (std::abs(((cor >> d) & 0xFF) - ((esperada >> d) & 0xFF)) > 24) return false;
+  return true;
+}
+
 // A screenshot of the window compared, on a grid of points, with the picture stretched to the
 // client size. Empty when it matches; else why not.
 inline std::string conferirTela(const Xvfb& x, const std::string& janela, const Copia& f, int cl, int ca,

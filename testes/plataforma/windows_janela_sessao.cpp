@@ -48,7 +48,7 @@ class JanelaSessaoWin32 : public ::testing::Test {
       eventos_.push_back(std::string("tecla ") + vk + (t.estendida ? " estendida" : "") + (desce ? " desce" : " sobe"));
     };
     ev.comQuadro = [this](const plataforma::PintarQuadro& pintar) {
-      if (largura_ > 0) pintar(pixels_.data(), largura_, altura_);
+      if (largura_ > 0) pintar(pixels_.data(), largura_, altura_, 1);  // set once per test
     };
     auto j = plataforma::JanelaSessao::abrir("sessão de teste", 400, 300, std::move(ev));
     if (!j) GTEST_SKIP() << "sem janela neste sistema: " << j.error().texto;

@@ -219,6 +219,50 @@ TEST(Imagem, LimitesDoQueSeDecodifica) {
   }
 }
 
+// A picture much larger than where it is shown is decoded smaller, at the largest of a half, a
+// quarter or an eighth that still covers seven eighths of the target, and the pixels it drops are averaged, not
+// skipped: lines one pixel wide become their mean grey instead of vanishing or turning solid.
+TEST(Imagem, DecodificaMenorParaOAlvo) {
+  constexpr int l = 256, a = 128;
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(l) * a * 3);
+  for (int y = 0; y < a; ++y)
+    for (int x = 0; x < l; ++x)
+      for (int c = 0; c < 3; ++c) rgb[(static_cast<std::size_t>(y) * l + x) * 3 + c] = x % 2 ? 255 : 0;
+  const auto linhas = testes::codificarJpeg(rgb, l, a, TJSAMP_444, 95);
+  struct Caso {
+    const char* nome;
+    visualizador::TamanhoAlvo alvo;
+    int largura, altura;
+  };
+  const Caso casos[] = {
+      {"sem alvo", {0, 0}, 256, 128},
+      {"alvo maior que a imagem", {400, 300}, 256, 128},
+      {"alvo pouco menor", {200, 100}, 256, 128},
+      {"metade", {128, 64}, 128, 64},
+      {"metade, um pouco menor que o alvo", {146, 73}, 128, 64},
+      {"metade seria pequena demais", {147, 64}, 256, 128},
+      {"entre metade e um quarto", {100, 40}, 128, 64},
+      {"um quarto", {64, 32}, 64, 32},
+      {"um oitavo e menos", {10, 10}, 32, 16},
+      {"só a largura cabe na metade", {128, 100}, 256, 128},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    auto img = visualizador::decodificarJPEG(linhas, {}, c.alvo);
+    ASSERT_TRUE(img) << img.error().texto;
+    ASSERT_EQ(img->largura, c.largura);
+    ASSERT_EQ(img->altura, c.altura);
+    ASSERT_EQ(img->bgra.size(), static_cast<std::size_t>(c.largura) * c.altura * 4);
+    int cinzas = 0;  // pixels of the middle row near the mean, away from the edges
+    const std::uint8_t* linha = &img->bgra[static_cast<std::size_t>(c.altura / 2) * c.largura * 4];
+    for (int x = 2; x < c.largura - 2; ++x) cinzas += std::abs(linha[4 * x + 1] - 128) < 40;
+    if (c.largura == l)
+      EXPECT_EQ(cinzas, 0) << "at full size the lines stay lines";
+    else
+      EXPECT_EQ(cinzas, c.largura - 4) << "shrunk, each pixel is the lines' mean";
+  }
+}
+
 // A stream of pictures cycles the memory it is given: a buffer large enough is decoded into
 // where it is, never reallocated.
 TEST(Imagem, DecodificaNaMemoriaDada) {

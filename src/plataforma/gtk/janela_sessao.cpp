@@ -2,6 +2,9 @@
 #include "plataforma/janela_sessao.hpp"
 
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -45,13 +48,8 @@ int botaoDe(guint botao, BotaoSessao& b) {
   }
 }
 
-// The smoothing of the stretch. Down to half the size, bilinear sampling already lets every
-// source pixel count, and the X server does it cheaply; further down it would skip pixels, so
-// Cairo's own box-filtered scaling takes over (about five times slower per paint at full HD).
-cairo_filter_t filtro(int largura, int altura, int cl, int ca) {
-  const bool muitoMenor = static_cast<long long>(cl) * 2 < largura || static_cast<long long>(ca) * 2 < altura;
-  return muitoMenor ? CAIRO_FILTER_GOOD : CAIRO_FILTER_BILINEAR;
-}
+// The property whose changes mark how far the X server has got through our requests.
+constexpr const char* marcoDoServidor = "_VISUALIZADOR_QUADRO";
 
 // A size in device pixels as the nearest whole size in GTK's units.
 int emUnidades(int dispositivo, int f) { return std::max(1, (dispositivo + f / 2) / f); }
@@ -83,6 +81,7 @@ class JanelaGtk final : public JanelaSessao {
     // The picture covers the whole area; before the first one nothing is painted, not even the
     // theme's background.
     gtk_widget_set_app_paintable(janela, TRUE);
+    gtk_widget_add_events(janela, GDK_PROPERTY_CHANGE_MASK);
     gtk_container_add(GTK_CONTAINER(janela), area);
     gtk_widget_add_events(area, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                     GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_ENTER_NOTIFY_MASK |
@@ -95,6 +94,7 @@ class JanelaGtk final : public JanelaSessao {
     g_signal_connect(janela, "focus-in-event", G_CALLBACK(aoGanharFoco), this);
     g_signal_connect(janela, "focus-out-event", G_CALLBACK(aoPerderFoco), this);
     g_signal_connect(janela, "grab-broken-event", G_CALLBACK(aoPerderAgarre), this);
+    g_signal_connect(janela, "property-notify-event", G_CALLBACK(aoMudarPropriedade), this);
     g_signal_connect(area, "realize", G_CALLBACK(aoRealizar), this);
     g_signal_connect(area, "draw", G_CALLBACK(aoDesenhar), this);
     g_signal_connect(area, "motion-notify-event", G_CALLBACK(aoMover), this);
@@ -188,31 +188,117 @@ class JanelaGtk final : public JanelaSessao {
     if (seta) g_object_unref(seta);
   }
 
+  // Each new picture is handed to the display once, into a surface the display keeps (a pixmap on
+  // the X server) and that is the only work done under the picture's lock; every paint then
+  // scales from that surface on the display's side. While the X server has not yet taken the
+  // last upload, no other is made: pictures that come meanwhile replace one another in the
+  // frame, and only the newest is sent once it has caught up, so that nothing piles up in memory
+  // whatever the display does.
   static gboolean aoDesenhar(GtkWidget* area, cairo_t* cr, gpointer dados) {
     auto* eu = static_cast<JanelaGtk*>(dados);
     // Painted in device pixels: the picture is stretched once, to the pixels the screen shows.
     const int f = fatorDe(area);
     const int cl = gtk_widget_get_allocated_width(area) * f, ca = gtk_widget_get_allocated_height(area) * f;
     if (cl <= 0 || ca <= 0 || !eu->eventos_.comQuadro) return TRUE;
-    eu->eventos_.comQuadro([&](const std::uint8_t* bgra, int largura, int altura) {
-      // Blue, green, red, alpha in memory is Cairo's native 32-bit pixel on little-endian
-      // machines; RGB24 ignores the alpha byte, which is opaque anyway.
-      std::unique_ptr<cairo_surface_t, Superficie> s(cairo_image_surface_create_for_data(
-          const_cast<std::uint8_t*>(bgra), CAIRO_FORMAT_RGB24, largura, altura, largura * 4));
-      if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return;
-      cairo_save(cr);
-      cairo_scale(cr, 1.0 / f, 1.0 / f);
-      cairo_scale(cr, static_cast<double>(cl) / largura, static_cast<double>(ca) / altura);
-      cairo_set_source_surface(cr, s.get(), 0, 0);
-      cairo_pattern_t* padrao = cairo_get_source(cr);
-      cairo_pattern_set_filter(padrao, filtro(largura, altura, cl, ca));
-      // Without it the filter fades the outer pixels into black at the edges.
-      cairo_pattern_set_extend(padrao, CAIRO_EXTEND_PAD);
-      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-      cairo_rectangle(cr, 0, 0, largura, altura);
-      cairo_fill(cr);
-      cairo_restore(cr);
+    if (std::pair{cl, ca} != eu->areaInformada_ && eu->eventos_.area) {
+      eu->areaInformada_ = {cl, ca};
+      eu->eventos_.area(cl, ca);
+    }
+    const bool livre = eu->servidorEmDia();
+    eu->eventos_.comQuadro([&](const std::uint8_t* bgra, int largura, int altura, std::uint64_t versao) {
+      if (eu->naTela_ && versao == eu->versaoNaTela_) return;
+      if (!livre) {
+        eu->envioAdiado_ = true;  // sent when the server has caught up
+        return;
+      }
+      if (eu->enviar(area, bgra, largura, altura)) eu->versaoNaTela_ = versao;
     });
+    if (!eu->naTela_) return TRUE;
+    cairo_save(cr);
+    cairo_scale(cr, 1.0 / f, 1.0 / f);
+    cairo_scale(cr, static_cast<double>(cl) / eu->naTelaLargura_, static_cast<double>(ca) / eu->naTelaAltura_);
+    cairo_set_source_surface(cr, eu->naTela_.get(), 0, 0);
+    cairo_pattern_t* padrao = cairo_get_source(cr);
+    // Pictures come decoded at most about twice the area's size, where bilinear sampling still
+    // lets every source pixel count; the display does it cheaply.
+    cairo_pattern_set_filter(padrao, CAIRO_FILTER_BILINEAR);
+    // Without it the filter fades the outer pixels into black at the edges.
+    cairo_pattern_set_extend(padrao, CAIRO_EXTEND_PAD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_rectangle(cr, 0, 0, eu->naTelaLargura_, eu->naTelaAltura_);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    return TRUE;
+  }
+
+  // The picture into the display's surface, made anew when the size changes. False when the
+  // display gave no surface.
+  bool enviar(GtkWidget* area, const std::uint8_t* bgra, int largura, int altura) {
+    if (!naTela_ || naTelaLargura_ != largura || naTelaAltura_ != altura) {
+      naTela_.reset();
+      // Asked in GTK's units and taken back to device pixels: the picture is kept pixel for pixel
+      // (under a scale a row or column more than the picture's is left to the edge's copies).
+      const int f = fatorDe(area);
+      cairo_surface_t* s = gdk_window_create_similar_surface(gtk_widget_get_window(area), CAIRO_CONTENT_COLOR,
+                                                             (largura + f - 1) / f, (altura + f - 1) / f);
+      if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return false;
+      }
+      cairo_surface_set_device_scale(s, 1, 1);
+      naTela_.reset(s);
+      naTelaLargura_ = largura;
+      naTelaAltura_ = altura;
+    }
+    // Blue, green, red, alpha in memory is Cairo's native 32-bit pixel on little-endian machines;
+    // RGB24 ignores the alpha byte, which is opaque anyway.
+    std::unique_ptr<cairo_surface_t, Superficie> origem(cairo_image_surface_create_for_data(
+        const_cast<std::uint8_t*>(bgra), CAIRO_FORMAT_RGB24, largura, altura, largura * 4));
+    if (cairo_surface_status(origem.get()) != CAIRO_STATUS_SUCCESS) return false;
+    cairo_t* c = cairo_create(naTela_.get());
+    cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(c, origem.get(), 0, 0);
+    cairo_pattern_set_extend(cairo_get_source(c), CAIRO_EXTEND_PAD);
+    cairo_paint(c);
+    cairo_destroy(c);
+    cairo_surface_flush(naTela_.get());
+    marcarEnvio();
+    return true;
+  }
+
+  // After an upload: a change to a property of our own, whose notice comes back once the X
+  // server has handled everything before it.
+  void marcarEnvio() {
+#ifdef GDK_WINDOWING_X11
+    GdkDisplay* d = janela_ ? gtk_widget_get_display(janela_) : nullptr;
+    if (!d || !GDK_IS_X11_DISPLAY(d)) return;
+    Display* x = gdk_x11_display_get_xdisplay(d);
+    gdk_property_change(gtk_widget_get_window(janela_), gdk_atom_intern_static_string(marcoDoServidor),
+                        gdk_atom_intern_static_string("CARDINAL"), 32, GDK_PROP_MODE_APPEND, nullptr, 0);
+    marco_ = NextRequest(x) - 1;
+#endif
+  }
+
+  // Whether the X server has handled the last upload (always, on other displays, whose frame
+  // clock waits for the compositor).
+  bool servidorEmDia() const {
+#ifdef GDK_WINDOWING_X11
+    GdkDisplay* d = janela_ ? gtk_widget_get_display(janela_) : nullptr;
+    if (marco_ == 0 || !d || !GDK_IS_X11_DISPLAY(d)) return true;
+    // Request numbers wrap around: the difference tells which is ahead.
+    return static_cast<long>(LastKnownRequestProcessed(gdk_x11_display_get_xdisplay(d)) - marco_) >= 0;
+#else
+    return true;
+#endif
+  }
+
+  static gboolean aoMudarPropriedade(GtkWidget*, GdkEventProperty* ev, gpointer dados) {
+    auto* eu = static_cast<JanelaGtk*>(dados);
+    if (ev->atom != gdk_atom_intern_static_string(marcoDoServidor)) return FALSE;
+    if (eu->envioAdiado_ && eu->area_) {
+      eu->envioAdiado_ = false;
+      gtk_widget_queue_draw(eu->area_);
+    }
     return TRUE;
   }
 
@@ -386,6 +472,13 @@ class JanelaGtk final : public JanelaSessao {
   bool ponteiroDentro_ = false;  // over the client area
   guint vigia_ = 0;              // the focus watch while the keyboard is ours
   bool ajustado_ = false;
+  // The picture as the display holds it, and which one it is.
+  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> naTela_{nullptr, cairo_surface_destroy};
+  int naTelaLargura_ = 0, naTelaAltura_ = 0;
+  std::uint64_t versaoNaTela_ = 0;
+  unsigned long marco_ = 0;                    // the X request that marks the last upload; 0 before the first
+  bool envioAdiado_ = false;                   // a newer picture waits for the X server to catch up
+  std::pair<int, int> areaInformada_{-1, -1};  // the client size last told through eventos_.area
 };
 
 }  // namespace

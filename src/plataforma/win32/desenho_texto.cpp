@@ -1,5 +1,7 @@
 // Fonts and text with GDI (DrawTextW), laid out the way the viewer's text flags ask.
 #include <algorithm>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,8 +55,21 @@ UINT formatoDrawText(const FormatoTexto& f) {
 std::vector<std::uint8_t> coberturaDe(HFONT fonte, const std::wstring& t, RECT caixa, const RECT& corte, UINT formato) {
   const int w = corte.right - corte.left, h = corte.bottom - corte.top;
   std::vector<std::uint8_t> cobertura(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
-  auto rascunho = Imagem::criar(w, h);
-  if (!rascunho) return cobertura;
+  // One scratch picture per thread, grown as needed and cleared where used: a new one per text
+  // would cost fresh memory from the system each time.
+  thread_local std::optional<Imagem> guardado;
+  if (!guardado || guardado->largura() < w || guardado->altura() < h) {
+    const int nw = std::max(w, guardado ? guardado->largura() : 0), nh = std::max(h, guardado ? guardado->altura() : 0);
+    guardado.reset();
+    auto novo = Imagem::criar(nw, nh);
+    if (!novo) return cobertura;
+    guardado.emplace(std::move(*novo));
+  }
+  Imagem* rascunho = &*guardado;
+  ::GdiFlush();
+  for (int y = 0; y < h; ++y)
+    std::memset(rascunho->nativa().bits + static_cast<std::size_t>(y) * rascunho->passo(), 0,
+                4 * static_cast<std::size_t>(w));
   HDC dc = ::CreateCompatibleDC(nullptr);
   if (!dc) return cobertura;
   HGDIOBJ bitmapAnterior = ::SelectObject(dc, rascunho->nativa().dib);
@@ -64,10 +79,13 @@ std::vector<std::uint8_t> coberturaDe(HFONT fonte, const std::wstring& t, RECT c
   ::OffsetRect(&caixa, -corte.left, -corte.top);
   ::DrawTextW(dc, t.data(), static_cast<int>(t.size()), &caixa, formato);
   ::GdiFlush();
-  const std::uint8_t* p = rascunho->nativa().bits;
   // Sub-pixel text inks the three channels differently; a pixel is as covered as its most
   // covered channel.
-  for (std::size_t i = 0; i < cobertura.size(); ++i, p += 4) cobertura[i] = std::max({p[0], p[1], p[2]});
+  std::size_t i = 0;
+  for (int y = 0; y < h; ++y) {
+    const std::uint8_t* p = rascunho->nativa().bits + static_cast<std::size_t>(y) * rascunho->passo();
+    for (int x = 0; x < w; ++x, ++i, p += 4) cobertura[i] = std::max({p[0], p[1], p[2]});
+  }
   ::SelectObject(dc, fonteAnterior);
   ::SelectObject(dc, bitmapAnterior);
   ::DeleteDC(dc);

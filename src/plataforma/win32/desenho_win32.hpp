@@ -38,10 +38,20 @@ struct Imagem::Nativa {
   std::mutex mu;
   Gdiplus::GpBitmap* gdip = nullptr;  // owned
 
+  // The picture as last drawn scaled, in the pixels of its box and with its offset within the
+  // box: drawn again the same (the brand, every pass), it is blended, not filtered again.
+  struct Escala {
+    double w = 0, h = 0, dx = 0, dy = 0;
+    bool operator==(const Escala&) const = default;
+  };
+  std::unique_ptr<Imagem> escalada;
+  Escala escala;
+
   void esquecerGdip() {
     std::lock_guard trava(mu);
     if (gdip) gdip::GdipDisposeImage(gdip);
     gdip = nullptr;
+    escalada.reset();
   }
   ~Nativa() {
     esquecerGdip();
@@ -64,6 +74,9 @@ struct Contexto::Nativa {
   Gdiplus::GpGraphics* formas = nullptr;  // open only between GDI calls, owned
 
   // GDI and GDI+ write the same memory; each must see the other's work finished.
+  void esperarFormas() {
+    if (formas) gdip::GdipFlush(formas, Gdiplus::FlushIntentionSync);
+  }
   void fecharFormas() {
     if (!formas) return;
     gdip::GdipFlush(formas, Gdiplus::FlushIntentionSync);

@@ -209,7 +209,11 @@ class JanelaWin32 final : public JanelaSessao {
       RECT r{};
       ::GetClientRect(hwnd_, &r);
       const int cl = r.right - r.left, ca = r.bottom - r.top;
-      eventos_.comQuadro([&](const std::uint8_t* bgra, int largura, int altura) {
+      if ((cl != areaInformada_.x || ca != areaInformada_.y) && eventos_.area) {
+        areaInformada_ = {cl, ca};
+        eventos_.area(cl, ca);
+      }
+      eventos_.comQuadro([&](const std::uint8_t* bgra, int largura, int altura, std::uint64_t) {
         if (largura <= 0 || altura <= 0 || cl <= 0 || ca <= 0) return;
         BITMAPINFO bi{};
         bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -235,7 +239,8 @@ class JanelaWin32 final : public JanelaSessao {
   std::shared_ptr<Vivos> vivos_;
   HWND hwnd_ = nullptr;  // the window's thread's own view: null once it is destroyed
   Pressionadas presas_;
-  Ponto ultimo_;  // the pointer's last position seen, for releases made up when the focus goes
+  Ponto ultimo_;                 // the pointer's last position seen, for releases made up when the focus goes
+  POINT areaInformada_{-1, -1};  // the client size last told through eventos_.area
 };
 
 }  // namespace

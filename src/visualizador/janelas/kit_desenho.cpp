@@ -1,6 +1,9 @@
 #include "visualizador/janelas/kit_desenho.hpp"
 
+#include <algorithm>
+#include <cstring>
 #include <deque>
+#include <list>
 #include <memory>
 #include <mutex>
 
@@ -30,11 +33,38 @@ void desenho::imagem(const plataforma::Imagem* img, double x, double y, double w
 
 desenho novoDesenho(contexto& dc) { return desenho(dc); }
 
+namespace {
+
+// Paint buffers kept from one pass to the next on the thread that paints: a pass reuses one of
+// its size instead of taking fresh memory from the system each time, whose first touch costs
+// more than the pass's drawing under some systems. Most recently used first.
+constexpr std::size_t buffersGuardados = 8;
+
+plataforma::Imagem* bufferLimpo(int w, int h) {
+  thread_local std::list<plataforma::Imagem> guardados;
+  auto it = std::find_if(guardados.begin(), guardados.end(),
+                         [&](const plataforma::Imagem& i) { return i.largura() == w && i.altura() == h; });
+  if (it == guardados.end()) {
+    auto nova = plataforma::Imagem::criar(w, h);
+    if (!nova) return nullptr;
+    guardados.push_front(std::move(*nova));
+    if (guardados.size() > buffersGuardados) guardados.pop_back();
+    return &guardados.front();  // new pictures are transparent already
+  }
+  guardados.splice(guardados.begin(), guardados, it);
+  plataforma::Imagem& i = guardados.front();
+  std::memset(i.pixels(), 0, i.passo() * static_cast<std::size_t>(h));
+  i.marcarAlterada();
+  return &i;
+}
+
+}  // namespace
+
 void pintarDuplo(plataforma::AreaPintura& hwnd, const pintura& pintar) {
   const int w = hwnd.largura();
   const int h = hwnd.altura();
   if (w <= 0 || h <= 0) return;
-  auto imagem = plataforma::Imagem::criar(w, h);
+  plataforma::Imagem* imagem = bufferLimpo(w, h);
   if (!imagem) return;  // nothing reaches the screen rather than a partial picture
   {
     contexto dc(*imagem);

@@ -149,6 +149,19 @@ constexpr std::size_t paginaGrande = std::size_t(2) << 20;
 // screens side by side.
 constexpr int ladoMaximo = 8192;
 
+// What to divide a w × h picture's sides by for alvo: 8, 4 or 2 (the decoder rounds up), the most
+// that keeps both sides at least seven eighths of the target's; 1 for its own size. A picture
+// decoded at half size and then enlarged by a few percent keeps more than one shrunk to just over
+// half by sampling (a 2560 × 1440 screen in a window 760 pixels high).
+int reducao(int w, int h, TamanhoAlvo alvo) {
+  if (alvo.largura <= 0 || alvo.altura <= 0) return 1;
+  for (int divisor : {8, 4, 2}) {
+    const long long rw = (w + divisor - 1) / divisor, rh = (h + divisor - 1) / divisor;
+    if (8 * rw >= 7LL * alvo.largura && 8 * rh >= 7LL * alvo.altura) return divisor;
+  }
+  return 1;
+}
+
 std::size_t arredondado(std::size_t bytes) { return (bytes + paginaGrande - 1) & ~(paginaGrande - 1); }
 
 }  // namespace
@@ -185,7 +198,8 @@ void prepararDecodificacao() {
   g.reserva = std::move(b);
 }
 
-base::Resultado<ImagemBGRA> decodificarJPEG(base::Visao jpeg, Pixels reuso, const std::function<bool()>& seguir) {
+base::Resultado<ImagemBGRA> decodificarJPEG(base::Visao jpeg, Pixels reuso, TamanhoAlvo alvo,
+                                            const std::function<bool()>& seguir) {
   const Emprestado emprestado;
   Decodificador* dec = emprestado.get();
   if (!dec) return base::falha("jpeg: sem memória para o decodificador");
@@ -210,9 +224,16 @@ base::Resultado<ImagemBGRA> decodificarJPEG(base::Visao jpeg, Pixels reuso, cons
   // picture is decoded: a scan of the markers by hand may be led astray by markers it reads
   // differently (a restart marker ahead of the frame header has no length).
   if (d.progressive_mode) return base::falha("jpeg: imagem progressiva não aceita");
+  // Straight into the kept order, with the fast integer transform: what TurboJPEG's BGRA and
+  // fast-DCT flags choose; at the decoder's own scaling, whose sizes it rounds up.
+  d.out_color_space = JCS_EXT_BGRA;
+  d.dct_method = JDCT_IFAST;
+  d.scale_num = 1;
+  d.scale_denom = static_cast<unsigned>(reducao(w, h, alvo));
+  if (!semErro(*dec, [&] { jpeg_calc_output_dimensions(&d); })) return falhou();
   ImagemBGRA img;
-  img.largura = w;
-  img.altura = h;
+  img.largura = static_cast<int>(d.output_width);
+  img.altura = static_cast<int>(d.output_height);
   if (reuso.capacity()) {
     img.bgra = std::move(reuso);
   } else {
@@ -220,19 +241,15 @@ base::Resultado<ImagemBGRA> decodificarJPEG(base::Visao jpeg, Pixels reuso, cons
     std::lock_guard t(g.mu);
     img.bgra = std::move(g.reserva);
   }
-  const std::size_t linha = static_cast<std::size_t>(w) * 4;
-  const std::size_t bytes = linha * static_cast<std::size_t>(h);
+  const std::size_t linha = static_cast<std::size_t>(img.largura) * 4;
+  const std::size_t bytes = linha * static_cast<std::size_t>(img.altura);
   // Growing would copy the old picture over first: nothing of it is wanted.
   if (img.bgra.capacity() < bytes) img.bgra = Pixels();
   try {
     img.bgra.resize(bytes);
   } catch (const std::bad_alloc&) {
-    return base::falha("jpeg: sem memória para " + std::to_string(w) + "x" + std::to_string(h));
+    return base::falha("jpeg: sem memória para " + std::to_string(img.largura) + "x" + std::to_string(img.altura));
   }
-  // Straight into the kept order, with the fast integer transform: what TurboJPEG's BGRA and
-  // fast-DCT flags choose.
-  d.out_color_space = JCS_EXT_BGRA;
-  d.dct_method = JDCT_IFAST;
   if (!semErro(*dec, [&] { jpeg_start_decompress(&d); })) return falhou();
   // A strip at a time, libjpeg asking `seguir` before each: a large picture takes hundreds of
   // milliseconds, and closing the window must not wait for it.

@@ -57,12 +57,22 @@ struct ImagemBGRA {
 // full-HD picture mapped and kept for it.
 void prepararDecodificacao();
 
+// The smallest size a picture is wanted at (the window's client area in device pixels); 0 × 0:
+// its own size.
+struct TamanhoAlvo {
+  int largura = 0;
+  int altura = 0;
+};
+
 // Decodes straight into the kept pixel order, into reuso's memory when it is large enough (a
-// stream of frames thus cycles two buffers instead of allocating one per frame). A picture that
-// does not decode: the decoder's text. `seguir`, when given, is asked before each strip of rows
-// (and through the reading of a picture of several scans) whether the picture is still wanted;
-// once it says no, the decode ends at once with an error.
-[[nodiscard]] base::Resultado<ImagemBGRA> decodificarJPEG(base::Visao jpeg, Pixels reuso = {},
+// stream of frames thus cycles two buffers instead of allocating one per frame). A picture about
+// twice the target's size or more is decoded at a half, a quarter or an eighth of its size, the
+// smallest that still covers the target or nearly (seven eighths of it): the decoder's scaling
+// costs less than a full decode, and averages the pixels it drops. A picture that does not
+// decode: the decoder's text. `seguir`, when given, is asked before each strip of rows (and
+// through the reading of a picture of several scans) whether the picture is still wanted; once it
+// says no, the decode ends at once with an error.
+[[nodiscard]] base::Resultado<ImagemBGRA> decodificarJPEG(base::Visao jpeg, Pixels reuso = {}, TamanhoAlvo alvo = {},
                                                           const std::function<bool()>& seguir = {});
 // Writes `img` as a PNG file (created or truncated, ordinary permissions).
 [[nodiscard]] base::Vazio gravarPNG(const std::string& caminho, const ImagemBGRA& img);

@@ -32,6 +32,10 @@ int janela(conexao& sessao, quadro& q, const std::string& titulo) {
   ev.roda = [&ent](int delta) { ent.roda(delta); };
   ev.tecla = [&ent](plataforma::TeclaWindows t, bool desce) { ent.tecla(t, desce); };
   ev.comQuadro = [&q](const plataforma::PintarQuadro& pintar) { comQuadro(q, pintar); };
+  ev.area = [&q](int largura, int altura) {
+    q.alvoLargura = largura;
+    q.alvoAltura = altura;
+  };
 
   auto aberta = plataforma::JanelaSessao::abrir(titulo, larguraJanela, alturaJanela, std::move(ev));
   if (!aberta) {
