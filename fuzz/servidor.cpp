@@ -35,8 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
   auto banco = servidor::Banco::abrir(":memory:");
   if (!banco) __builtin_trap();
   std::set<std::string> online;
-  servidor::ServicoContas contas(**banco, "https://exemplo", std::chrono::seconds(3600),
-                                 [&](const std::string& id) { return online.count(id) != 0; });
+  servidor::ServicoContas contas(
+      **banco, "https://exemplo", std::chrono::seconds(3600),
+      [&](const std::string& id) { return online.count(id) != 0; },
+      [&](const std::string& id) { return online.count(id) ? std::optional<std::string>("w1") : std::nullopt; });
   std::string token;
   const std::string login(64, 'a');
 

@@ -10,6 +10,7 @@
 #include "base/log.hpp"
 #include "direto/encontrar.hpp"
 #include "eventos.hpp"
+#include "plataforma/maquina.hpp"
 #include "protocolo/entrada.hpp"
 #include "protocolo/mensagem.hpp"
 #include "protocolo/mensagens.hpp"
@@ -36,6 +37,8 @@ constexpr std::uint32_t maxQuadroAberto = 64 * 1024;
 constexpr auto prazoEncontro = 4s;      // longer than the viewer's 2.5 s, which starts a little later
 constexpr auto esperaMaxima = 30s;      // ceiling of the reconnection backoff
 constexpr std::size_t maxSessoes = 16;  // viewers served at once
+// Threads of sessions pushed out that have not ended yet count too, up to this many in all.
+constexpr std::size_t maxTarefas = 2 * maxSessoes;
 
 void registrar(std::uint64_t n, const std::string& m) { base::registrar("sessão " + std::to_string(n) + ": " + m); }
 
@@ -180,6 +183,9 @@ void Agente::controlar(const Configuracao& c) {
   base::JsonOrdenado ola = {{"id", c.id}};
   if (!c.segredo.empty()) ola["segredo"] = c.segredo;
   if (!o_.chave.empty()) ola["chave"] = o_.chave;
+  // The computer we run on, named as viewers name theirs when they sign in: the server puts this ID
+  // only in an account signed in here.
+  if (auto maquina = seguranca::hashMaquina(plataforma::guidMaquina()); !maquina.empty()) ola["maquina"] = maquina;
   if (auto r = Escrever(s, protocolo::TipoOlaAgente, base::visao(base::escreverJson(ola))); !r) {
     base::registrar("servidor " + servidor + ": " + r.error().texto);
     return;
@@ -192,12 +198,17 @@ void Agente::controlar(const Configuracao& c) {
   base::registrar("conectado ao servidor " + servidor + " como " + c.id);
 
   bool fim = false;
+  std::mutex muEscrita;  // pings and answers to the server's session openings
+  auto escrever = [&](std::uint8_t tipo, const std::string& dados) {
+    std::lock_guard t(muEscrita);
+    return bool(Escrever(s, tipo, base::visao(dados)));
+  };
   auto pingar = [&] {
     std::unique_lock t(mu_);
     for (;;) {
       if (cv_.wait_for(t, intervaloPing, [&] { return fim || parando_; })) return;
       t.unlock();
-      bool ok = bool(Escrever(s, protocolo::TipoPing, {}));
+      bool ok = escrever(protocolo::TipoPing, "");
       t.lock();
       if (!ok) return;
     }
@@ -214,7 +225,13 @@ void Agente::controlar(const Configuracao& c) {
       base::registrar("conexão com o servidor caiu: " + m.error().texto);
       break;
     }
-    if (m->tipo == protocolo::TipoAbrirSessao) abrirSessao(base::texto(m->dados));
+    if (m->tipo != protocolo::TipoAbrirSessao) continue;
+    // The server waits for this answer before it answers the viewer.
+    const std::string token = base::texto(m->dados);
+    auto aberta = abrirSessao(token);
+    if (!(aberta ? escrever(protocolo::TipoOK, token)
+                 : escrever(protocolo::TipoErro, token + "\n" + aberta.error().texto)))
+      break;
   }
   {
     std::lock_guard t(mu_);
@@ -225,23 +242,42 @@ void Agente::controlar(const Configuracao& c) {
   ping->join();
 }
 
-void Agente::abrirSessao(const std::string& token) {
+base::Vazio Agente::abrirSessao(const std::string& token) {
   recolher(false);
   std::lock_guard t(mu_);
-  if (parando_) return;
-  if (sessoes_.size() >= maxSessoes) {
-    base::registrar("sessão recusada: " + std::to_string(sessoes_.size()) + " abertas");
-    return;
+  if (parando_) return base::falha("o agente está parando");
+  // Viewers that have not proved anything do not keep out those that will: when every place is
+  // taken, the oldest of them gives its place to the newcomer.
+  std::size_t ocupadas = 0;
+  std::shared_ptr<Sessao> maisAntiga;
+  for (auto& [n, s] : sessoes_) {
+    if (s->terminou || s->afastada) continue;
+    ++ocupadas;
+    if (!s->provada && !maisAntiga) maisAntiga = s;
+  }
+  if (ocupadas >= maxSessoes && !maisAntiga) {
+    base::registrar("sessão recusada: " + std::to_string(ocupadas) + " abertas");
+    return base::falha(std::to_string(ocupadas) + " sessões abertas, o máximo");
+  }
+  if (sessoes_.size() >= maxTarefas) {
+    base::registrar("sessão recusada: " + std::to_string(sessoes_.size()) + " ainda terminando");
+    return base::falha("sessões demais terminando; tente de novo em instantes");
+  }
+  if (ocupadas >= maxSessoes) {
+    maisAntiga->afastada = true;
+    std::lock_guard ts(maisAntiga->mu);
+    if (maisAntiga->canal) maisAntiga->canal->fechar();
   }
   auto n = ++contador_;
   auto s = std::make_shared<Sessao>();
   auto tarefa = ferramentas::iniciarThread([&] { return std::thread(&Agente::sessao, this, n, s, token); });
   if (!tarefa) {
     base::registrar("sessão recusada: " + tarefa.error().texto);
-    return;
+    return base::falha(tarefa.error());
   }
   s->t = std::move(*tarefa);
   sessoes_[n] = s;
+  return {};
 }
 
 void Agente::sessao(std::uint64_t n, std::shared_ptr<Sessao> s, std::string token) {
@@ -283,6 +319,7 @@ void Agente::sessao(std::uint64_t n, std::shared_ptr<Sessao> s, std::string toke
   {
     std::lock_guard t(mu_);
     if (parando_) return;
+    if (s->afastada) return registrar(n, "afastada por um pedido mais novo");
   }
   perna->definirPrazo(rede::Relogio::now() + esperaAbertura);
   if (auto r = Escrever(*perna, protocolo::TipoEntrarSessao, base::visao(token)); !r)
@@ -344,6 +381,7 @@ void Agente::servir(std::uint64_t n, Sessao& s, std::shared_ptr<rede::Fluxo> can
   {
     std::lock_guard t(mu_);
     if (parando_) return;
+    if (s.afastada) return registrar(n, "afastada por um pedido mais novo");
   }
   canal->definirPrazo(rede::Relogio::now() + prazoProva);
   // The TLS layer owns a wrapper; the stream itself stays in s.canal for parar() to close,
@@ -388,6 +426,12 @@ void Agente::servir(std::uint64_t n, Sessao& s, std::shared_ptr<rede::Fluxo> can
   if (!seguranca::iguais(prova, base::Visao(esperada.data(), esperada.size()))) {
     (void)Escrever(f, protocolo::TipoErro, base::visao("senha incorreta"));
     return registrar(n, "senha incorreta");
+  }
+  {
+    // From here it keeps its place; pushed out just before, it ends as it would have.
+    std::lock_guard t(mu_);
+    if (s.afastada) return registrar(n, "afastada por um pedido mais novo");
+    s.provada = true;
   }
   auto nossa = seguranca::Prova(*chave, "agente", impressao_, base::Visao(a.data(), a.size()), v);
   if (auto r = Escrever(f, protocolo::TipoOK, base::Visao(nossa.data(), nossa.size())); !r)

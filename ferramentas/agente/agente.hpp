@@ -42,12 +42,16 @@ class Agente {
     // thread drops its own hold on it at any moment.
     std::shared_ptr<rede::Fluxo> canal;
     bool terminou = false;
+    // Under mu_: the viewer proved it knows the key; a session pushed out for a newer one before
+    // that no longer holds a place.
+    bool provada = false, afastada = false;
   };
 
   std::string servidorAtual(const Configuracao& c) const;
   rede::ConfigTLSCliente configServidor(const Configuracao& c, const std::string& servidor) const;
   void controlar(const Configuracao& c);
-  void abrirSessao(const std::string& token);
+  // Starts the session, or gives the reason it is refused.
+  [[nodiscard]] base::Vazio abrirSessao(const std::string& token);
   void sessao(std::uint64_t n, std::shared_ptr<Sessao> s, std::string token);
   void servir(std::uint64_t n, Sessao& s, std::shared_ptr<rede::Fluxo> canal, const Configuracao& c);
   [[nodiscard]] base::Resultado<seguranca::Chave32> chaveDoModo(std::uint8_t modo, const Configuracao& c);

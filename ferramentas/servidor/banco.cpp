@@ -45,7 +45,8 @@ CREATE TABLE IF NOT EXISTS contas (
 CREATE TABLE IF NOT EXISTS tokens (
   hash TEXT PRIMARY KEY,
   conta INTEGER NOT NULL REFERENCES contas(id),
-  expira INTEGER NOT NULL);
+  expira INTEGER NOT NULL,
+  maquina TEXT NOT NULL DEFAULT '');
 CREATE TABLE IF NOT EXISTS dispositivos (
   id TEXT PRIMARY KEY,
   nome TEXT NOT NULL,
@@ -73,6 +74,19 @@ base::Resultado<std::unique_ptr<Banco>> Banco::abrir(const std::string& caminho)
   sqlite3_busy_timeout(db, 5000);
   char* err = nullptr;
   if (sqlite3_exec(db, esquema, nullptr, nullptr, &err) != SQLITE_OK) {
+    std::string msg = err ? err : "?";
+    sqlite3_free(err);
+    sqlite3_close(db);
+    return base::falha("banco " + caminho + ": " + msg);
+  }
+  // Stores made before sign-ins kept the computer they came from: their tokens stand for none.
+  bool temMaquina = false;
+  {
+    Comando c(db, "SELECT name FROM pragma_table_info('tokens')");
+    while (c.ok() && c.passo() == SQLITE_ROW) temMaquina = temMaquina || c.colTexto(0) == "maquina";
+  }
+  if (!temMaquina && sqlite3_exec(db, "ALTER TABLE tokens ADD COLUMN maquina TEXT NOT NULL DEFAULT ''", nullptr,
+                                  nullptr, &err) != SQLITE_OK) {
     std::string msg = err ? err : "?";
     sqlite3_free(err);
     sqlite3_close(db);
@@ -121,7 +135,8 @@ base::Resultado<std::optional<ContaGuardada>> Banco::contaPorId(std::int64_t id)
   return std::optional<ContaGuardada>(ContaGuardada{c.colInteiro(0), c.colTexto(1), c.colTexto(2), c.colTexto(3)});
 }
 
-base::Vazio Banco::gravarToken(const std::string& hashToken, std::int64_t conta, std::int64_t expira) {
+base::Vazio Banco::gravarToken(const std::string& hashToken, std::int64_t conta, std::int64_t expira,
+                               const std::string& maquina) {
   std::lock_guard t(mu_);
   // Expired tokens are swept here so that the table does not grow with every sign-in.
   Comando limpa(db_, "DELETE FROM tokens WHERE expira < ?1");
@@ -129,22 +144,22 @@ base::Vazio Banco::gravarToken(const std::string& hashToken, std::int64_t conta,
     limpa.inteiro(1, expira - 366LL * 24 * 3600);
     limpa.passo();
   }
-  Comando c(db_, "INSERT INTO tokens (hash, conta, expira) VALUES (?1, ?2, ?3)");
+  Comando c(db_, "INSERT INTO tokens (hash, conta, expira, maquina) VALUES (?1, ?2, ?3, ?4)");
   if (!c.ok()) return base::falha(erro("token"));
-  c.texto(1, hashToken).inteiro(2, conta).inteiro(3, expira);
+  c.texto(1, hashToken).inteiro(2, conta).inteiro(3, expira).texto(4, maquina);
   if (c.passo() != SQLITE_DONE) return base::falha(erro("token"));
   return {};
 }
 
 base::Resultado<std::optional<Banco::TokenGuardado>> Banco::token(const std::string& hashToken) {
   std::lock_guard t(mu_);
-  Comando c(db_, "SELECT conta, expira FROM tokens WHERE hash = ?1");
+  Comando c(db_, "SELECT conta, expira, maquina FROM tokens WHERE hash = ?1");
   if (!c.ok()) return base::falha(erro("token"));
   c.texto(1, hashToken);
   int rc = c.passo();
   if (rc == SQLITE_DONE) return std::optional<TokenGuardado>();
   if (rc != SQLITE_ROW) return base::falha(erro("token"));
-  return std::optional<TokenGuardado>(TokenGuardado{c.colInteiro(0), c.colInteiro(1)});
+  return std::optional<TokenGuardado>(TokenGuardado{c.colInteiro(0), c.colInteiro(1), c.colTexto(2)});
 }
 
 base::Vazio Banco::apagarToken(const std::string& hashToken) {
@@ -235,17 +250,6 @@ base::Resultado<std::string> Banco::reivindicar(const std::string& id, const std
   if (rc == SQLITE_DONE) return std::string();
   if (rc != SQLITE_ROW) return base::falha(erro("reivindicar"));
   return c.colTexto(0);
-}
-
-base::Vazio Banco::entregar(const std::string& id, const std::string& impressao, std::int64_t agora) {
-  std::lock_guard t(mu_);
-  Comando c(db_,
-            "INSERT INTO agentes (id, impressao, visto) VALUES (?1, ?2, ?3) "
-            "ON CONFLICT(id) DO UPDATE SET impressao = excluded.impressao, visto = excluded.visto");
-  if (!c.ok()) return base::falha(erro("entregar"));
-  c.texto(1, id).texto(2, impressao).inteiro(3, agora);
-  if (c.passo() != SQLITE_DONE) return base::falha(erro("entregar"));
-  return {};
 }
 
 }  // namespace servidor

@@ -41,11 +41,14 @@ class Banco {
   [[nodiscard]] base::Resultado<std::optional<ContaGuardada>> contaPorEmail(const std::string& email);
   [[nodiscard]] base::Resultado<std::optional<ContaGuardada>> contaPorId(std::int64_t id);
 
-  // Tokens are kept only as their hash; `expira` in Unix seconds.
-  [[nodiscard]] base::Vazio gravarToken(const std::string& hashToken, std::int64_t conta, std::int64_t expira);
+  // Tokens are kept only as their hash; `expira` in Unix seconds; `maquina`, the identifier of the
+  // computer that signed in, as it said (empty when it said none).
+  [[nodiscard]] base::Vazio gravarToken(const std::string& hashToken, std::int64_t conta, std::int64_t expira,
+                                        const std::string& maquina);
   struct TokenGuardado {
     std::int64_t conta = 0;
     std::int64_t expira = 0;
+    std::string maquina;
   };
   [[nodiscard]] base::Resultado<std::optional<TokenGuardado>> token(const std::string& hashToken);
   [[nodiscard]] base::Vazio apagarToken(const std::string& hashToken);
@@ -62,8 +65,6 @@ class Banco {
   // when there is none.
   [[nodiscard]] base::Resultado<std::string> reivindicar(const std::string& id, const std::string& impressao,
                                                          std::int64_t agora, std::int64_t caducou);
-  // Hands the ID to `impressao` whoever held it: for a linked computer that proved its secret.
-  [[nodiscard]] base::Vazio entregar(const std::string& id, const std::string& impressao, std::int64_t agora);
 
  private:
   explicit Banco(sqlite3* db) : db_(db) {}

@@ -41,8 +41,13 @@ std::string verificadorDe(const std::string& salHex, const std::string& login) {
 }
 
 ServicoContas::ServicoContas(Banco& banco, std::string site, std::chrono::seconds validade,
-                             std::function<bool(const std::string&)> online)
-    : banco_(banco), site_(std::move(site)), validade_(validade), online_(std::move(online)) {}
+                             std::function<bool(const std::string&)> online,
+                             std::function<std::optional<std::string>(const std::string&)> maquina)
+    : banco_(banco),
+      site_(std::move(site)),
+      validade_(validade),
+      online_(std::move(online)),
+      maquina_(std::move(maquina)) {}
 
 base::Resultado<std::string> ServicoContas::atender(std::string_view texto) {
   auto j = base::lerJson(texto);
@@ -56,10 +61,11 @@ base::Resultado<std::string> ServicoContas::atender(std::string_view texto) {
     campos[i] = it->get<std::string>();
     if (campos[i].size() > campoMaximo) return base::falha("pedido inválido");
   }
-  const std::string &acao = campos[0], &login = campos[2], &nome = campos[3], &token = campos[4], &id = campos[5];
+  const std::string &acao = campos[0], &login = campos[2], &nome = campos[3], &token = campos[4], &id = campos[5],
+                    &maquina = campos[6];
   const std::string email = seguranca::NormalizarEmail(campos[1]);
 
-  if (acao == "entrar" || acao == "criar") return entrarOuCriar(acao == "criar", email, login);
+  if (acao == "entrar" || acao == "criar") return entrarOuCriar(acao == "criar", email, login, maquina);
 
   if (acao == "sair") {
     if (!token.empty())
@@ -83,6 +89,8 @@ base::Resultado<std::string> ServicoContas::atender(std::string_view texto) {
       // Linking again keeps the secret the agent already holds.
       segredo = (*d)->segredo;
     } else {
+      // Knowing an ID proves nothing: only the computer that runs its agent may put it in an account.
+      if (auto r = noMesmoComputador(*s, id); !r) return base::falha(r.error());
       segredo = aleatorioHex(32);
     }
     DispositivoGuardado novo{id, nome.empty() && *d ? (*d)->nome : nome, segredo, s->conta,
@@ -102,8 +110,21 @@ base::Resultado<std::string> ServicoContas::atender(std::string_view texto) {
   return base::falha("ação desconhecida");
 }
 
+base::Vazio ServicoContas::noMesmoComputador(const Sessao& s, const std::string& id) {
+  auto doAgente = maquina_ ? maquina_(id) : std::nullopt;
+  if (!doAgente)
+    return base::falha("o computador " + id + " precisa estar ligado e conectado ao servidor para entrar na conta");
+  if (doAgente->empty())
+    return base::falha("o computador " + id + " não informou sua identificação; atualize o programa nele");
+  if (s.maquina.empty())
+    return base::falha("não foi possível identificar o computador em que você entrou na conta; entre de novo nele");
+  if (!seguranca::iguais(base::visao(*doAgente), base::visao(s.maquina)))
+    return base::falha("só é possível adicionar à conta o computador em que você entrou nela");
+  return {};
+}
+
 base::Resultado<std::string> ServicoContas::entrarOuCriar(bool criar, const std::string& email,
-                                                          const std::string& login) {
+                                                          const std::string& login, const std::string& maquina) {
   if (email.empty()) return base::falha("informe o e-mail");
   if (login.size() != 64 || !hexMinusculo(login)) return base::falha("pedido inválido");
   std::int64_t conta = 0;
@@ -126,8 +147,8 @@ base::Resultado<std::string> ServicoContas::entrarOuCriar(bool criar, const std:
   }
   std::string token = aleatorioHex(32);
   auto expira = agoraUnix() + static_cast<std::int64_t>(validade_.count());
-  if (auto r = banco_.gravarToken(hashToken(token), conta, expira); !r) return base::falha(r.error());
-  return resposta(Sessao{conta, email}, token, "");
+  if (auto r = banco_.gravarToken(hashToken(token), conta, expira, maquina); !r) return base::falha(r.error());
+  return resposta(Sessao{conta, email, maquina}, token, "");
 }
 
 base::Resultado<ServicoContas::Sessao> ServicoContas::sessao(const std::string& token) {
@@ -138,7 +159,7 @@ base::Resultado<ServicoContas::Sessao> ServicoContas::sessao(const std::string& 
   auto c = banco_.contaPorId((*t)->conta);
   if (!c) return base::falha(c.error());
   if (!*c) return base::falha("sessão expirada");
-  return Sessao{(*c)->id, (*c)->email};
+  return Sessao{(*c)->id, (*c)->email, (*t)->maquina};
 }
 
 base::Resultado<std::string> ServicoContas::resposta(const Sessao& s, const std::string& token,

@@ -14,8 +14,9 @@ bool idAceitavel(const std::string& id) {
 std::optional<OlaAgente> lerOlaAgente(base::Visao dados) {
   auto j = base::lerJson(base::texto(dados));
   if (!j || !j->is_object()) return std::nullopt;
-  OlaAgente o{base::textoDe(*j, "id"), base::textoDe(*j, "segredo"), base::textoDe(*j, "chave")};
-  if (!idAceitavel(o.id)) return std::nullopt;
+  OlaAgente o{base::textoDe(*j, "id"), base::textoDe(*j, "segredo"), base::textoDe(*j, "chave"),
+              base::textoDe(*j, "maquina")};
+  if (!idAceitavel(o.id) || o.maquina.size() > 64) return std::nullopt;
   return o;
 }
 

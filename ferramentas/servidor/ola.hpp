@@ -11,7 +11,8 @@ namespace servidor {
 
 struct OlaAgente {
   std::string id, segredo;
-  std::string chave;  // the agent's own key, which holds its ID; empty from agents that have none
+  std::string chave;    // the agent's own key, which holds its ID; empty from agents that have none
+  std::string maquina;  // the identifier of the computer it runs on, as viewers compute theirs
 };
 
 // IDs are at most 64 bytes with no control character: they reach logs and error texts.

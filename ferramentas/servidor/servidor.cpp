@@ -45,6 +45,15 @@ constexpr int fracaoApresentacao = 4;
 constexpr auto intervaloRecusas = 60s;
 // Addresses remembered for that count; past this, those quiet for a minute are forgotten.
 constexpr std::size_t maxRecusas = 4096;
+// Viewers' hellos from one address: a burst, then a steady rate.
+constexpr double rajadaOlas = 10;
+constexpr double olasPorSegundo = 2;
+constexpr std::size_t maxBaldes = 4096;
+// The agent takes or refuses a session as soon as it hears of it; one that says nothing by then is
+// not answering.
+constexpr auto esperaResposta = 10s;
+// A refusal's text reaches the viewer's user; an agent's longer one is cut.
+constexpr std::size_t maxRecusa = 200;
 
 rede::Instante daquiA(std::chrono::milliseconds d) { return rede::Relogio::now() + d; }
 
@@ -86,7 +95,9 @@ Servidor::Servidor(Opcoes o, rede::IdentidadeTLS identidade, Banco& banco)
     : o_(std::move(o)),
       identidade_(std::move(identidade)),
       banco_(banco),
-      contas_(banco, o_.site, o_.validade, [this](const std::string& id) { return online(id); }),
+      contas_(
+          banco, o_.site, o_.validade, [this](const std::string& id) { return online(id); },
+          [this](const std::string& id) { return maquinaDe(id); }),
       encontro_([this](const std::string& t) { return sessaoViva(t); }) {}
 
 Servidor::~Servidor() { parar(); }
@@ -280,6 +291,50 @@ bool Servidor::online(const std::string& id) {
   return agentes_.count(id) != 0;
 }
 
+std::optional<std::string> Servidor::maquinaDe(const std::string& id) {
+  std::lock_guard t(muAgentes_);
+  auto it = agentes_.find(id);
+  if (it == agentes_.end()) return std::nullopt;
+  return it->second->maquina;
+}
+
+void Servidor::respostaDoAgente(const std::string& id, bool aceita, const std::string& resposta) {
+  const auto quebra = resposta.find('\n');
+  std::shared_ptr<Sessao> s;
+  {
+    std::lock_guard t(muSessoes_);
+    auto it = sessoes_.find(resposta.substr(0, quebra));
+    // Only the agent the session was asked of answers for it.
+    if (it == sessoes_.end() || it->second->id != id) return;
+    s = it->second;
+  }
+  std::lock_guard t(s->mu);
+  s->respondida = true;
+  if (!aceita) {
+    std::string motivo = quebra == std::string::npos ? std::string() : resposta.substr(quebra + 1, maxRecusa);
+    s->recusa = motivo.empty() ? "o computador " + id + " recusou a sessão"
+                               : "o computador " + id + " recusou a sessão: " + motivo;
+  }
+  s->cv.notify_all();
+}
+
+bool Servidor::olaPermitido(const std::string& origem) {
+  const auto agora = rede::Relogio::now();
+  const auto cheio = std::chrono::duration<double>(rajadaOlas / olasPorSegundo);
+  // A bucket untouched for this long is full again: forgetting it changes nothing.
+  if (olas_.size() >= maxBaldes) std::erase_if(olas_, [&](const auto& b) { return agora - b.second.visto >= cheio; });
+  if (olas_.size() >= maxBaldes) olas_.clear();
+  auto [b, novo] = olas_.try_emplace(origem, Balde{rajadaOlas, agora});
+  if (!novo) {
+    const double passados = std::chrono::duration<double>(agora - b->second.visto).count();
+    b->second.fichas = std::min(rajadaOlas, b->second.fichas + passados * olasPorSegundo);
+    b->second.visto = agora;
+  }
+  if (b->second.fichas < 1) return false;
+  b->second.fichas -= 1;
+  return true;
+}
+
 bool Servidor::sessaoViva(const std::string& tokenBruto) {
   std::string tk = base::hex(base::visao(tokenBruto));
   std::lock_guard t(muSessoes_);
@@ -302,22 +357,19 @@ void Servidor::controle(FluxoPtrC f, base::Bytes ola) {
       novo->verificado = true;
     }
   }
-  // The ID stays with the key that claimed it first; only a linked computer's proven secret moves it.
+  novo->maquina = lido->maquina;
+  // The ID stays with the key that claimed it first. A linked computer's secret proves the link, not
+  // the computer: whoever got it from the account must not take the ID from the key that holds it.
   const std::string impressao = chave.empty() ? std::string() : seguranca::Impressao(base::visao(chave));
   const auto agora = agoraUnix();
-  if (novo->verificado) {
-    if (!impressao.empty())
-      if (auto r = banco_.entregar(id, impressao, agora); !r) base::registrar(r.error().texto);
-  } else {
-    auto dono = banco_.reivindicar(id, impressao, agora, agora - caducidadeReivindicacao);
-    if (!dono) {
-      base::registrar(dono.error().texto);
-      return erroPara(*f, "erro interno do servidor");
-    }
-    if (!dono->empty() && *dono != impressao) {
-      base::registrar("agente " + id + " recusado: outra chave, de " + f->enderecoRemoto());
-      return erroPara(*f, "este ID pertence a outro computador");
-    }
+  auto dono = banco_.reivindicar(id, impressao, agora, agora - caducidadeReivindicacao);
+  if (!dono) {
+    base::registrar(dono.error().texto);
+    return erroPara(*f, "erro interno do servidor");
+  }
+  if (!dono->empty() && *dono != impressao) {
+    base::registrar("agente " + id + " recusado: outra chave, de " + f->enderecoRemoto());
+    return erroPara(*f, "este ID pertence a outro computador");
   }
   std::shared_ptr<Agente> antigo;
   {
@@ -350,6 +402,8 @@ void Servidor::controle(FluxoPtrC f, base::Bytes ola) {
       std::lock_guard t(novo->muEscrita);
       if (!quadroComPrazo(*f, protocolo::TipoPong, {}, o_.espera)) break;
       (void)banco_.marcarVisto(id, agoraUnix());
+    } else if (m->tipo == protocolo::TipoOK || m->tipo == protocolo::TipoErro) {
+      respostaDoAgente(id, m->tipo == protocolo::TipoOK, base::texto(m->dados));
     }
   }
   {
@@ -375,11 +429,16 @@ void Servidor::visualizador(FluxoPtrC f, base::Bytes ola) {
 
   auto s = std::make_shared<Sessao>();
   s->token = tokenNovo();
+  s->id = id;
   s->visualizador = f;
   {
     std::lock_guard t(muSessoes_);
-    sessoes_[s->token] = s;
+    if (!olaPermitido(origemDe(f->enderecoRemoto())))
+      s.reset();
+    else
+      sessoes_[s->token] = s;
   }
+  if (!s) return erroPara(*f, "pedidos demais deste endereço; tente de novo em instantes");
   struct Limpa {
     Servidor* sv;
     std::shared_ptr<Sessao> s;
@@ -400,6 +459,24 @@ void Servidor::visualizador(FluxoPtrC f, base::Bytes ola) {
     std::lock_guard t(agente->muEscrita);
     if (!quadroComPrazo(*agente->f, protocolo::TipoAbrirSessao, base::visao(s->token), o_.espera))
       return erroPara(*f, "o computador " + id + " não respondeu");
+  }
+  {
+    // The agent answers at once; a refusal reaches the viewer now, not when its wait runs out. A
+    // leg that comes first is an answer too.
+    std::unique_lock t(s->mu);
+    auto limite = daquiA(std::min<std::chrono::milliseconds>(o_.espera, esperaResposta));
+    while (!s->respondida && !s->perna && !s->acabou && !parando_ && rede::Relogio::now() < limite)
+      s->cv.wait_for(t, 100ms);
+    if (!s->recusa.empty()) {
+      std::string recusa = s->recusa;
+      t.unlock();
+      base::registrar("sessão com " + id + " recusada pelo computador");
+      return erroPara(*f, recusa);
+    }
+    if (!s->respondida && !s->perna) {
+      t.unlock();
+      return erroPara(*f, "o computador " + id + " não respondeu");
+    }
   }
   if (!Escrever(*f, protocolo::TipoOK, base::visao(o_.tokenVazio ? std::string() : s->token))) return;
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,13 +50,16 @@ class Servidor {
     FluxoPtrC f;
     std::mutex muEscrita;  // the control connection has two writers: pongs and session openings
     bool verificado = false;
+    std::string maquina;  // the identifier of the computer it runs on, as it said
   };
   struct Sessao {
-    std::string token;
+    std::string token, id;
     std::mutex mu;
     std::condition_variable cv;
     FluxoPtrC visualizador, perna;
     bool revezar = false, acabou = false;
+    bool respondida = false;  // the agent took the session or refused it
+    std::string recusa;       // why it refused, for the viewer
   };
 
   struct Aberta {
@@ -76,6 +80,12 @@ class Servidor {
   void conta(FluxoPtrC f, base::Bytes pedido);
   void copiar(rede::Fluxo& de, rede::Fluxo& para);
   bool online(const std::string& id);
+  std::optional<std::string> maquinaDe(const std::string& id);
+  // The agent of `id` took the session of the token that starts `resposta`, or refused it with the
+  // text after the token's line feed.
+  void respostaDoAgente(const std::string& id, bool aceita, const std::string& resposta);
+  // Whether a hello from `origem` is within that address's rate. With muSessoes_ held.
+  bool olaPermitido(const std::string& origem);
   bool sessaoViva(const std::string& tokenBruto);
   void recolher();
   void esquecer(std::uint64_t n);  // with muConexoes_ held
@@ -108,6 +118,12 @@ class Servidor {
 
   std::mutex muSessoes_;
   std::map<std::string, std::shared_ptr<Sessao>> sessoes_;  // by token text
+  // Hellos by remote address: a bucket that refills with time.
+  struct Balde {
+    double fichas = 0;
+    rede::Instante visto{};
+  };
+  std::map<std::string, Balde> olas_;
 
   std::mutex muCopia_;
   base::Descritor copia_;

@@ -29,7 +29,10 @@
 #include <nlohmann/json.hpp>
 
 #include "argv.hpp"
+#include "base/hex.hpp"
 #include "esperar.hpp"
+#include "protocolo/mensagem.hpp"
+#include "protocolo/mensagens.hpp"
 #include "rede/tls.hpp"
 #include "seguranca/seguranca.hpp"
 
@@ -249,6 +252,28 @@ class ServidorTeste {
 inline std::string agenteSobTeste() {
   const char* p = std::getenv("AGENTE_SOB_TESTE");
   return p && *p ? p : BINARIO_AGENTE;
+}
+
+// A control connection that says what our agent says: the ID `id`, a key of its own, the computer
+// `maquina` (and the link's `segredo`, when given). The server counts the ID as connected for as
+// long as it stays open; nothing answers its sessions.
+inline base::Resultado<std::unique_ptr<rede::FluxoTLS>> conexaoDeAgente(const std::string& servidor,
+                                                                        const std::string& id,
+                                                                        const std::string& maquina,
+                                                                        const std::string& segredo = "") {
+  using namespace std::chrono_literals;
+  auto f = rede::discarTLS(servidor, seguranca::ConfigCliente("", nullptr), 10s);
+  if (!f) return base::falha(f.error());
+  (*f)->definirPrazo(rede::Relogio::now() + 30s);
+  const auto chave = seguranca::Desafio();
+  nlohmann::json ola = {
+      {"id", id}, {"chave", base::hex(base::Visao(chave.data(), chave.size()))}, {"maquina", maquina}};
+  if (!segredo.empty()) ola["segredo"] = segredo;
+  if (auto r = protocolo::Escrever(**f, protocolo::TipoOlaAgente, base::visao(ola.dump())); !r)
+    return base::falha(r.error());
+  if (auto r = protocolo::esperar(**f, protocolo::TipoOK); !r) return base::falha(r.error());
+  (*f)->definirPrazo(rede::semPrazo);
+  return std::move(*f);
 }
 
 // agente with its own configuration folder (XDG_CONFIG_HOME), connected to `servidor`, with its

@@ -4,6 +4,7 @@
 #include "base/hex.hpp"
 #include "comum/processos.hpp"
 #include "ferramentas/cliente.hpp"
+#include "plataforma/maquina.hpp"
 
 namespace {
 
@@ -29,6 +30,9 @@ std::string login(const std::string& senha, const std::string& email) {
   auto k = seguranca::ChaveLogin(senha, email);
   return base::hex(base::Visao(k.data(), k.size()));
 }
+
+// What a viewer on this computer says it is when it signs in; our agents here say the same.
+std::string maquinaDaqui() { return seguranca::hashMaquina(plataforma::guidMaquina()); }
 
 std::string maiusculas(std::string s) {
   for (auto& c : s)
@@ -67,7 +71,10 @@ TEST_F(Contas, CadaAcaoRespondeComOsMembrosUsados) {
   EXPECT_EQ(criada->value("site", ""), "https://site.exemplo");
   EXPECT_TRUE(criada->at("dispositivos").empty());
 
-  auto entrou = pedir({{"acao", "entrar"}, {"email", " BIA@Exemplo.com "}, {"login", login("abc", email)}});
+  auto entrou = pedir({{"acao", "entrar"},
+                       {"email", " BIA@Exemplo.com "},
+                       {"login", login("abc", email)},
+                       {"maquina", maquinaDaqui()}});
   ASSERT_TRUE(entrou) << entrou.error().texto;
   std::string token = entrou->value("token", "");
   EXPECT_EQ(token.size(), 64u);
@@ -111,6 +118,62 @@ TEST_F(Contas, CadaAcaoRespondeComOsMembrosUsados) {
   EXPECT_EQ(depois.error().texto, "sessão expirada");
   // The token issued at creation is still good: signing out ends only its own session.
   EXPECT_TRUE(pedir({{"acao", "lista"}, {"token", criada->value("token", "")}}));
+}
+
+// Knowing a computer's ID is not enough to put it in an account: the sign-in must come from the
+// computer its agent runs on, and the secret of the link never moves the ID to another key.
+TEST_F(Contas, SoOComputadorDoAgenteEntraNaConta) {
+  const std::string id = "512340987";
+  auto agente = testes::conexaoDeAgente(servidor_->endereco(), id, "w" + std::string(32, '1'));
+  ASSERT_TRUE(agente) << agente.error().texto;
+  auto entrar = [&](const std::string& email, const json& maquina) {
+    json p = {{"acao", "criar"}, {"email", email}, {"login", login("s", email)}};
+    if (!maquina.is_null()) p["maquina"] = maquina;
+    auto r = pedir(p);
+    EXPECT_TRUE(r) << r.error().texto;
+    return r ? r->value("token", "") : "";
+  };
+  struct Caso {
+    const char* nome;
+    std::string id;
+    json maquina;
+    std::string erro;
+  } casos[] = {
+      {"outro computador", id, "w" + std::string(32, '2'),
+       "só é possível adicionar à conta o computador em que você entrou nela"},
+      {"entrada sem computador", id, nullptr,
+       "não foi possível identificar o computador em que você entrou na conta; entre de novo nele"},
+      {"computador desligado", "598765432", "w" + std::string(32, '1'),
+       "o computador 598765432 precisa estar ligado e conectado ao servidor para entrar na conta"},
+  };
+  int n = 0;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::string token = entrar("estranho" + std::to_string(++n) + "@exemplo.com", c.maquina);
+    auto r = pedir({{"acao", "vincular"}, {"token", token}, {"id", c.id}, {"nome", "meu"}});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().texto, c.erro);
+  }
+  {
+    // An agent that does not say where it runs cannot be linked either.
+    auto calado = testes::conexaoDeAgente(servidor_->endereco(), "587654321", "");
+    ASSERT_TRUE(calado) << calado.error().texto;
+    auto r = pedir({{"acao", "vincular"}, {"token", entrar("calado@exemplo.com", "w00")}, {"id", "587654321"}});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().texto, "o computador 587654321 não informou sua identificação; atualize o programa nele");
+  }
+
+  // The owner, signed in on that computer, links it; the secret it gets does not let another key
+  // take the ID while the agent's own key holds it.
+  auto dono = pedir({{"acao", "vincular"},
+                     {"token", entrar("dono.do.pc@exemplo.com", "w" + std::string(32, '1'))},
+                     {"id", id},
+                     {"nome", "meu"}});
+  ASSERT_TRUE(dono) << dono.error().texto;
+  auto outraChave =
+      testes::conexaoDeAgente(servidor_->endereco(), id, "w" + std::string(32, '2'), dono->value("segredo", ""));
+  ASSERT_FALSE(outraChave);
+  EXPECT_EQ(outraChave.error().texto, "este ID pertence a outro computador");
 }
 
 TEST_F(Contas, ErrosTemTextoClaro) {
@@ -164,6 +227,8 @@ TEST_F(Contas, MetacaracteresDeSqlSaoGuardadosComoSao) {
   EXPECT_EQ(entrou->value("email", ""), email);
 
   const std::string id = "1' OR '1'='1";
+  auto estranho = testes::conexaoDeAgente(servidor_->endereco(), id, "w00");
+  ASSERT_TRUE(estranho) << estranho.error().texto;
   auto v = pedir({{"acao", "vincular"}, {"token", token}, {"id", id}, {"nome", nome}});
   ASSERT_TRUE(v) << v.error().texto;
   auto lista = pedir({{"acao", "lista"}, {"token", token}});
@@ -171,7 +236,7 @@ TEST_F(Contas, MetacaracteresDeSqlSaoGuardadosComoSao) {
   ASSERT_EQ(lista->at("dispositivos").size(), 1u);
   EXPECT_EQ(lista->at("dispositivos")[0].value("id", ""), id);
   EXPECT_EQ(lista->at("dispositivos")[0].value("nome", ""), nome);
-  EXPECT_FALSE(lista->at("dispositivos")[0].value("online", true));
+  EXPECT_TRUE(lista->at("dispositivos")[0].value("online", false));
   // The other accounts are still there.
   EXPECT_EQ(pedir({{"acao", "criar"}, {"email", email}, {"login", login("x", email)}}).error().texto,
             "conta já existe para este e-mail");

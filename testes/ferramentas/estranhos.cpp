@@ -207,21 +207,19 @@ TEST(Estranhos, DecisaoQueNaoChegaSoltaAPernaDoAgente) {
 TEST(Estranhos, VisualizadoresOciososNaoTrancamODono) {
   ServidorTeste servidor({"-espera", "2s"});
   AgenteTeste agente(servidor.endereco(), {"-largura", "32", "-altura", "32"});
-  // Sixteen viewers take every place at the agent and never prove anything. They come from an
-  // address of their own, as they would, so that the server's per-address bound does not meet
-  // them and the agent's legs together.
+  // Sixteen viewers take every place at the agent and never prove anything. They come from
+  // addresses of their own, as they would, so that neither the server's per-address bound nor its
+  // rate of hellos per address meets them.
   std::vector<std::unique_ptr<rede::FluxoTLS>> ociosos;
   for (int i = 0; i < 16; ++i) {
-    auto v = visualizadorOcioso("127.0.0.2", servidor.porta(), agente.id());
+    auto v = visualizadorOcioso("127.0.1." + std::to_string(i + 1), servidor.porta(), agente.id());
     ASSERT_TRUE(v) << v.error().texto;
     ociosos.push_back(std::move(*v));
   }
-  auto dono = pedidoComSenha(servidor.endereco(), agente.id(), agente.senha());
-  (void)abrirSessao(dono);
-  ASSERT_TRUE(esperarAte([&] { return agente.textoLog().find("sessão recusada") != std::string::npos; }))
-      << agente.textoLog();
-  // The idle ones, still connected, give their places back: the owner gets in.
-  EXPECT_TRUE(esperarAte([&] { return bool(abrirSessao(dono)); })) << agente.textoLog();
+  // The oldest idle one gives its place to the owner at once; the others theirs when their time
+  // to prove themselves runs out.
+  auto dono = abrirSessao(pedidoComSenha(servidor.endereco(), agente.id(), agente.senha()));
+  EXPECT_TRUE(dono) << dono.error().texto << "\n" << agente.textoLog();
   for (auto& v : ociosos) {
     v->definirPrazo(rede::Relogio::now() + 30s);
     std::uint8_t b[1];
@@ -325,6 +323,69 @@ TEST(Estranhos, MeiasConexoesNaoTrancamOServidor) {
   auto s = abrirSessao(dono);
   EXPECT_TRUE(s) << s.error().texto << "\n" << servidor.textoLog();
   EXPECT_LE(ocorrencias(servidor.textoLog(), "conexão recusada"), std::size_t(enderecos + 1)) << servidor.textoLog();
+}
+
+// A stranger keeps sixteen hellos for the owner's ID pending, from another address, and never
+// decides a path: the owner still opens every session, and the stranger is told when it asks too
+// fast.
+TEST(Estranhos, OlasPendentesNaoTrancamODono) {
+  ServidorTeste servidor;
+  AgenteTeste agente(servidor.endereco(), {"-largura", "32", "-altura", "32"});
+  auto ola = [&]() -> base::Resultado<std::unique_ptr<rede::FluxoTLS>> {
+    auto t = discarDe("127.0.0.2", servidor.porta());
+    if (!t) return base::falha(t.error());
+    (*t)->definirPrazo(rede::Relogio::now() + 60s);
+    auto f = rede::clienteTLS(std::move(*t), seguranca::ConfigCliente("", nullptr));
+    if (!f) return base::falha(f.error());
+    if (auto r = protocolo::Escrever(**f, protocolo::TipoOlaVisualizador, base::visao(agente.id() + "\n{}")); !r)
+      return base::falha(r.error());
+    if (auto r = protocolo::esperar(**f, protocolo::TipoOK); !r) return base::falha(r.error());
+    return std::move(*f);
+  };
+  std::vector<std::unique_ptr<rede::FluxoTLS>> pendentes;
+  for (int i = 0; i < 16; ++i) {
+    auto f = ola();
+    ASSERT_TRUE(f) << i << ": " << f.error().texto;
+    pendentes.push_back(std::move(*f));
+    std::this_thread::sleep_for(300ms);  // within the rate one address is allowed
+  }
+  auto pedido = pedidoComSenha(servidor.endereco(), agente.id(), agente.senha());
+  std::vector<std::unique_ptr<SessaoCliente>> abertas;
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    auto s = abrirSessao(pedido);
+    ASSERT_TRUE(s) << s.error().texto << "\n" << agente.textoLog() << servidor.textoLog();
+    abertas.push_back(std::move(*s));
+  }
+  // A burst past that rate is refused at once, with a reason.
+  std::string erro;
+  for (int i = 0; i < 30 && erro.empty(); ++i)
+    if (auto f = ola(); f)
+      pendentes.push_back(std::move(*f));
+    else
+      erro = f.error().texto;
+  EXPECT_EQ(erro, "pedidos demais deste endereço; tente de novo em instantes");
+}
+
+// With every place at the agent taken by viewers that proved themselves, the next one hears the
+// agent's refusal from the server at once instead of waiting for a leg that never comes.
+TEST(Estranhos, RecusaDoComputadorChegaNaHora) {
+  // Each relayed session holds two connections from loopback, the viewer's and the agent's leg; a
+  // wait for the leg longer than the viewer's own would end the request with its time-out.
+  ServidorTeste servidor({"-max-por-endereco", "64", "-espera", "60s"});
+  AgenteTeste agente(servidor.endereco(), {"-largura", "16", "-altura", "16", "-qps", "1"});
+  auto pedido = pedidoComSenha(servidor.endereco(), agente.id(), agente.senha());
+  std::vector<std::unique_ptr<SessaoCliente>> abertas;
+  for (int i = 0; i < 16; ++i) {
+    // Paced within the rate one address is allowed.
+    if (i >= 8) std::this_thread::sleep_for(500ms);
+    auto s = abrirSessao(pedido);
+    ASSERT_TRUE(s) << i << ": " << s.error().texto << "\n" << agente.textoLog();
+    abertas.push_back(std::move(*s));
+  }
+  auto recusada = abrirSessao(pedido);
+  ASSERT_FALSE(recusada);
+  EXPECT_EQ(recusada.error().texto, "o computador " + agente.id() + " recusou a sessão: 16 sessões abertas, o máximo");
 }
 
 }  // namespace

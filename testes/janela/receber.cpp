@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -138,6 +140,62 @@ TEST(ReceberFechado, FecharAcordaOLeitor) {
   sessao.fechar();
   leitor.join();
   EXPECT_NE(erro.tipo, base::TipoErro::Outro) << erro.texto;
+}
+
+// Closing the window while a picture is being decoded does not wait for the picture. The decoder
+// is held inside it, as it asks whether to go on with its first strip of rows, until the window
+// has begun to close (what janela does then: stop, close the session, join the receiver); the
+// decode gives the picture up there, and the receiver ends with nothing of it kept.
+TEST(ReceberFechado, FecharNaoEsperaADecodificacao) {
+  constexpr int largura = 64, altura = 1024;  // 64 strips of 16 rows
+  std::vector<std::uint8_t> rgb(std::size_t(largura) * altura * 3);
+  for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(i * 13 / 7);
+  const auto grande = testes::codificarJpeg(rgb, largura, altura, TJSAMP_420, 90);
+  ASSERT_FALSE(grande.empty());
+
+  auto [nosso, deles] = testes::parDeFluxos();
+  conexao sessao;
+  sessao.c = std::move(nosso);
+  quadro q;
+  std::mutex mu;
+  std::condition_variable cv;
+  bool dentro = false, fechando = false;  // under mu
+  int perguntas = 0, repinturas = 0;      // under mu
+  auto seguir = [&] {
+    std::unique_lock t(mu);
+    if (perguntas++ == 0) {
+      dentro = true;
+      cv.notify_all();
+      cv.wait(t, [&] { return fechando; });
+    }
+    return !fechando;
+  };
+  auto repintar = [&] {
+    std::lock_guard t(mu);
+    ++repinturas;
+    cv.notify_all();
+  };
+  base::Erro erro;
+  std::thread leitor([&] { erro = visualizador::receber(sessao, q, repintar, seguir); });
+  ASSERT_TRUE(protocolo::Escrever(*deles, protocolo::TipoQuadro, cargaDeQuadro(largura, altura, grande)));
+
+  {
+    // A decoder that never asks shows the picture instead.
+    std::unique_lock t(mu);
+    cv.wait(t, [&] { return dentro || repinturas > 0; });
+    fechando = true;
+    cv.notify_all();
+  }
+  sessao.fechar();
+  leitor.join();
+
+  EXPECT_EQ(erro.tipo, base::TipoErro::Fechado) << erro.texto;
+  EXPECT_TRUE(dentro) << "the decoder did not ask whether to go on";
+  EXPECT_EQ(repinturas, 0);
+  EXPECT_EQ(q.largura, 0);
+  EXPECT_TRUE(q.bgra.empty());
+  // Asked once in the picture, then once more as the receiver leaves; to the end it would be 64 times.
+  EXPECT_LT(perguntas, altura / 16 - 1) << "the decode ran to the end of the picture";
 }
 
 TEST(ComQuadro, SemPixelNadaEPintado) {

@@ -13,6 +13,7 @@
 #include "comum/wine.hpp"
 #include "comum/xvfb.hpp"
 #include "conta/conta.hpp"
+#include "plataforma/maquina.hpp"
 #include "seguranca/seguranca.hpp"
 #include "sessao/visualizador.hpp"
 #include "visualizador/janelas/kit_desenho.hpp"
@@ -77,8 +78,14 @@ class BancadaPainel : public testing::Test {
   // More of the panel's environment.
   std::map<std::string, std::string> extra;
 
-  // A token of the account for requests made here: the one the panel's program saved, or, for the
-  // Windows program (whose saved login only its Windows user can open), a sign-in of this test's own.
+  // The computer the agents these tests start (and their stand-ins) say they run on: this one, as
+  // our Linux agent computes it. The server links an ID only to a sign-in from that same computer.
+  static std::string maquinaDosAgentes() { return seguranca::hashMaquina(plataforma::guidMaquina()); }
+
+  // A token of the account for requests made here: the one the panel's program saved (on Linux it
+  // signed in as this computer, as the agents do), or, for the Windows program (whose saved login
+  // only its Windows user can open, and which names its computer by Wine's registry), a sign-in of
+  // this test's own from the agents' computer.
   std::string tokenDaConta() {
     if (!windows()) {
       auto login = loginDoPainel();
@@ -88,6 +95,7 @@ class BancadaPainel : public testing::Test {
     p.Acao = "entrar";
     p.Email = email;
     p.Login = base::hex(seguranca::ChaveLogin(senhaConta, email));
+    p.Maquina = maquinaDosAgentes();
     auto r = conta::Pedir(srv->endereco(), "", nullptr, p);
     return r ? r->Token : "";
   }

@@ -51,14 +51,18 @@ TEST_P(PainelXvfb, EntrarPeloTeclado) {
 
 TEST_P(PainelXvfb, RodaSobreABarraRolaALista) {
   criarConta("painel");
-  // Twenty computers in the account.
+  // Twenty computers in the account, each linked while a stand-in of its agent is connected (the
+  // server links only a computer it hears from); off line once linked.
   const std::string token = tokenDaConta();
   ASSERT_FALSE(token.empty());
   for (int i = 0; i < 20; ++i) {
+    const std::string id = std::to_string(100000100 + i);
+    auto agente = testes::conexaoDeAgente(srv->endereco(), id, maquinaDosAgentes());
+    ASSERT_TRUE(agente) << agente.error().texto;
     conta::Pedido p;
     p.Acao = "vincular";
     p.Token = token;
-    p.ID = std::to_string(100000100 + i);
+    p.ID = id;
     p.Nome = "computador " + std::to_string(i);
     auto r = conta::Pedir(srv->endereco(), "", nullptr, p);
     ASSERT_TRUE(r) << r.error().texto;

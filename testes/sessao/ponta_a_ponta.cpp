@@ -9,6 +9,7 @@
 #include "base/hex.hpp"
 #include "base/unicode.hpp"
 #include "conta/conta.hpp"
+#include "plataforma/maquina.hpp"
 #include "seguranca/seguranca.hpp"
 #include "sessao/visualizador.hpp"
 #include "visualizador/configuracao.hpp"
@@ -190,8 +191,11 @@ TEST(Sessao, ContaPelaLinhaDeComandoEAcessoComAConta) {
       EXPECT_TRUE(std::equal(std::begin(blobDPAPI), std::end(blobDPAPI), blob->begin())) << campo;
     }
     const std::string normalizado = seguranca::NormalizarEmail(email);
-    conta::Pedido entrar{
-        .Acao = "entrar", .Email = normalizado, .Login = base::hex(seguranca::ChaveLogin(senha, normalizado))};
+    conta::Pedido entrar{.Acao = "entrar",
+                         .Email = normalizado,
+                         .Login = base::hex(seguranca::ChaveLogin(senha, normalizado)),
+                         // As the viewer on the agent's computer says it: linking needs the same computer.
+                         .Maquina = seguranca::hashMaquina(plataforma::guidMaquina())};
     auto r = conta::Pedir(s.endereco(), s.impressao(), nullptr, entrar);
     ASSERT_TRUE(r) << r.error().texto;
     token = r->Token;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include "apoio/par_fluxos.hpp"
@@ -150,6 +151,32 @@ TEST(Imagem, DecodificaNaOrdemAzulVerdeVermelho) {
   EXPECT_LT(img->bgra[0], 10);
   EXPECT_GT(img->bgra[2], 245);
   EXPECT_EQ(img->bgra[3], 255);
+}
+
+// Decoded a strip of rows at a time, a picture comes out byte for byte as TurboJPEG decodes it
+// whole with the same choices (blue-green-red-alpha, fast transform): sizes that end mid-strip
+// and mid-block, subsampled or not.
+TEST(Imagem, IgualAoTurboJPEGInteiro) {
+  struct Caso {
+    int largura, altura, amostragem;
+  };
+  for (const auto& c : {Caso{100, 75, TJSAMP_420}, Caso{33, 170, TJSAMP_444}, Caso{257, 19, TJSAMP_422}}) {
+    SCOPED_TRACE(std::to_string(c.largura) + "x" + std::to_string(c.altura));
+    std::vector<std::uint8_t> rgb(std::size_t(c.largura) * c.altura * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>((i * 31) ^ (i / 97));
+    const auto j = testes::codificarJpeg(rgb, c.largura, c.altura, c.amostragem, 85);
+    ASSERT_FALSE(j.empty());
+    std::vector<std::uint8_t> esperado(std::size_t(c.largura) * c.altura * 4);
+    std::unique_ptr<void, int (*)(void*)> tj(tjInitDecompress(), tjDestroy);
+    ASSERT_EQ(tjDecompress2(tj.get(), j.data(), static_cast<unsigned long>(j.size()), esperado.data(), c.largura, 0,
+                            c.altura, TJPF_BGRA, TJFLAG_FASTDCT),
+              0);
+    auto img = visualizador::decodificarJPEG(j);
+    ASSERT_TRUE(img) << img.error().texto;
+    ASSERT_EQ(img->largura, c.largura);
+    ASSERT_EQ(img->altura, c.altura);
+    EXPECT_TRUE(std::equal(esperado.begin(), esperado.end(), img->bgra.begin(), img->bgra.end()));
+  }
 }
 
 // What a peer's picture may cost is bounded: sides of at most 8192 pixels, and no progressive

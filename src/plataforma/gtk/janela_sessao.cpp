@@ -128,7 +128,11 @@ class JanelaGtk final : public JanelaSessao {
   }
 
   void rodar() override {
-    if (janela_) g_main_loop_run(laco_);
+    if (!janela_) return;
+    g_main_loop_run(laco_);
+    // The window's destruction may still sit in the connection's buffer: sent now, it goes from
+    // the screen whatever the caller does next.
+    gdk_display_flush(gdk_display_get_default());
   }
 
  private:

@@ -1,6 +1,7 @@
 #pragma once
 // Decoded screen pictures: JPEG in, PNG out.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -68,8 +69,11 @@ struct TamanhoAlvo {
 // twice the target's size or more is decoded at a half, a quarter or an eighth of its size, the
 // smallest that still covers the target or nearly (seven eighths of it): the decoder's scaling
 // costs less than a full decode, and averages the pixels it drops. A picture that does not
-// decode: the decoder's text.
-[[nodiscard]] base::Resultado<ImagemBGRA> decodificarJPEG(base::Visao jpeg, Pixels reuso = {}, TamanhoAlvo alvo = {});
+// decode: the decoder's text. `seguir`, when given, is asked before each strip of rows (and
+// through the reading of a picture of several scans) whether the picture is still wanted; once it
+// says no, the decode ends at once with an error.
+[[nodiscard]] base::Resultado<ImagemBGRA> decodificarJPEG(base::Visao jpeg, Pixels reuso = {}, TamanhoAlvo alvo = {},
+                                                          const std::function<bool()>& seguir = {});
 // Writes `img` as a PNG file (created or truncated, ordinary permissions).
 [[nodiscard]] base::Vazio gravarPNG(const std::string& caminho, const ImagemBGRA& img);
 

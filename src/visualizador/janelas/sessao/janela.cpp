@@ -1,5 +1,6 @@
 #include "visualizador/janelas/sessao/janela.hpp"
 
+#include <atomic>
 #include <thread>
 
 #include "base/log.hpp"
@@ -44,11 +45,13 @@ int janela(conexao& sessao, quadro& q, const std::string& titulo) {
   auto& jan = **aberta;
   aplicarMarca(jan.nativa(), jan.escala());
 
+  std::atomic<bool> parar = false;
   auto iniciada = base::iniciarThread([&] {
     return std::thread([&] {
       // The error itself is not shown: the title says the session is over, the picture stays.
-      (void)receber(sessao, q, [&jan] { jan.pedirRepintura(); });
-      jan.definirTitulo(tituloDesconectado(titulo));
+      (void)receber(
+          sessao, q, [&jan] { jan.pedirRepintura(); }, [&parar] { return !parar; });
+      if (!parar) jan.definirTitulo(tituloDesconectado(titulo));
     });
   });
   if (!iniciada) {
@@ -59,8 +62,10 @@ int janela(conexao& sessao, quadro& q, const std::string& titulo) {
 
   jan.rodar();
 
-  // Closing wakes the reader and fails a write stuck in the network, so both threads end
-  // before the window and the frame they touch go.
+  // The window is gone. Closing the session wakes the reader and fails a write stuck in the
+  // network, and the stop makes a decode in progress give up within a strip of rows, so both
+  // threads end at once, before the window object and the frame they touch go.
+  parar = true;
   sessao.fechar();
   fila.parar();
   recepcao.join();

@@ -26,7 +26,8 @@ void comQuadro(quadro& q, const std::function<void(const std::uint8_t*, int, int
   pintar(q.bgra.data(), q.largura, q.altura, q.versao);
 }
 
-base::Erro receber(conexao& sessao, quadro& q, const std::function<void()>& pedirRepintura) {
+base::Erro receber(conexao& sessao, quadro& q, const std::function<void()>& pedirRepintura,
+                   const std::function<bool()>& seguir) {
   // The buffer the last picture replaced: the next one is decoded into it. Two buffers serve
   // the whole session, so memory stays flat however long it runs.
   Pixels livre;
@@ -37,8 +38,12 @@ base::Erro receber(conexao& sessao, quadro& q, const std::function<void()>& pedi
     protocolo::QuadroTela tela;
     if (!protocolo::LerQuadro(m->dados, tela)) continue;
     // The picture's own size counts; the two sizes at the head of the payload are not trusted.
-    auto img = decodificarJPEG(tela.jpeg, std::move(livre), {q.alvoLargura.load(), q.alvoAltura.load()});
-    if (!img) continue;
+    auto img = decodificarJPEG(tela.jpeg, std::move(livre), {q.alvoLargura.load(), q.alvoAltura.load()}, seguir);
+    if (!img) {
+      // Given up mid-picture: nobody will look at it.
+      if (seguir && !seguir()) return base::Erro::fechado();
+      continue;
+    }
     livre = guardar(q, std::move(*img));
     if (pedirRepintura) pedirRepintura();
   }
