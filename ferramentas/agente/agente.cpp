@@ -14,6 +14,7 @@
 #include "protocolo/mensagem.hpp"
 #include "protocolo/mensagens.hpp"
 #include "tela.hpp"
+#include "x11.hpp"
 
 namespace agente {
 namespace {
@@ -54,6 +55,7 @@ Agente::Agente(Opcoes o, rede::IdentidadeTLS identidade, RegistroEntrada& regist
     : o_(std::move(o)), identidade_(std::move(identidade)), registro_(registro) {
   if (auto der = rede::derDoCertificado(identidade_.certificadoPem)) impressao_ = seguranca::Impressao(*der);
   // One screen ready before the first viewer, its memory mapped by a frame drawn into it.
+  if (o_.x11) return;
   if (auto t = Tela::criar(o_.largura, o_.altura, o_.qualidade)) {
     (void)(*t)->quadro(EstadoTela{});
     telas_.push_back(std::move(*t));
@@ -358,18 +360,36 @@ void Agente::servir(std::uint64_t n, Sessao& s, std::shared_ptr<rede::Fluxo> can
     return registrar(n, r.error().texto);
   // The first frame is drawn while the viewer works out its proof, so that it leaves the moment
   // the proof checks out.
-  auto tela = tomarTela();
-  if (!tela) return registrar(n, tela.error().texto);
+  std::unique_ptr<Tela> tela;
+  std::unique_ptr<Captura> captura;
+  if (o_.x11) {
+    auto cap = abrirCaptura(o_.display, o_.qualidade);
+    if (!cap) return registrar(n, cap.error().texto);
+    captura = std::move(*cap);
+  } else {
+    auto t = tomarTela();
+    if (!t) return registrar(n, t.error().texto);
+    tela = std::move(*t);
+  }
   struct Devolve {
     Agente* a;
     std::unique_ptr<Tela>& t;
-    ~Devolve() { a->devolverTela(std::move(t)); }
-  } devolve{this, *tela};
-  base::Resultado<base::Bytes> primeiro = [&] {
+    ~Devolve() {
+      if (t) a->devolverTela(std::move(t));
+    }
+  } devolve{this, tela};
+  // The next frame; nothing when the captured screen did not change.
+  auto quadro = [&](const EstadoTela& e) -> base::Resultado<std::optional<base::Bytes>> {
+    if (captura) return captura->quadro();
+    auto q = tela->quadro(e);
+    if (!q) return base::falha(q.error());
+    return std::optional<base::Bytes>(std::move(*q));
+  };
+  auto primeiro = [&] {
     EstadoTela e;
     e.id = c.id;
     e.numero = 1;
-    return (*tela)->quadro(e);
+    return quadro(e);
   }();
   auto senha = esperarPequeno(f, protocolo::TipoSenha);
   if (!senha) return registrar(n, senha.error().texto);
@@ -394,6 +414,14 @@ void Agente::servir(std::uint64_t n, Sessao& s, std::shared_ptr<rede::Fluxo> can
     return registrar(n, r.error().texto);
   f.definirPrazo(rede::semPrazo);
   registrar(n, "aberta " + caminho);
+  // Only now, with the viewer proven, may its input reach the display.
+  std::unique_ptr<Injetor> injetor;
+  if (o_.x11) {
+    if (auto i = abrirInjetor(o_.display))
+      injetor = std::move(*i);
+    else
+      registrar(n, "só a tela, sem entrada: " + i.error().texto);
+  }
 
   std::mutex muEstado;
   std::condition_variable cvEstado;
@@ -411,6 +439,7 @@ void Agente::servir(std::uint64_t n, Sessao& s, std::shared_ptr<rede::Fluxo> can
       auto ev = lerEvento(m->tipo, m->dados);
       if (!ev) continue;  // not ours to act on; the stream stays in step, so reading goes on
       registrarEvento(registro_, sessaoTexto, *ev);
+      if (injetor) injetor->aplicar(*ev);
       std::lock_guard t(muEstado);
       aplicarEvento(*ev, largura, altura, indicadores);
       estado.cursorX = indicadores.cursorX;
@@ -426,7 +455,7 @@ void Agente::servir(std::uint64_t n, Sessao& s, std::shared_ptr<rede::Fluxo> can
 
   const auto intervalo = std::chrono::nanoseconds(1'000'000'000LL / std::max(1, o_.qps));
   auto proximo = std::chrono::steady_clock::now();
-  std::uint64_t numero = 0;
+  std::uint64_t numero = 0, enviados = 0;
   for (;;) {
     EstadoTela e;
     {
@@ -435,16 +464,19 @@ void Agente::servir(std::uint64_t n, Sessao& s, std::shared_ptr<rede::Fluxo> can
       e = estado;
     }
     e.numero = ++numero;
-    auto q = numero == 1 ? std::move(primeiro) : (*tela)->quadro(e);
+    auto q = numero == 1 ? std::move(primeiro) : quadro(e);
     if (!q) {
       registrar(n, q.error().texto);
       break;
     }
-    // A viewer that stops reading would hold this write, and the session's place, for ever.
-    f.definirPrazoEscrita(rede::Relogio::now() + esperaEscrita);
-    bool escrito = bool(Escrever(f, protocolo::TipoQuadro, *q));
-    f.definirPrazoEscrita(rede::semPrazo);
-    if (!escrito) break;
+    if (*q) {
+      // A viewer that stops reading would hold this write, and the session's place, for ever.
+      f.definirPrazoEscrita(rede::Relogio::now() + esperaEscrita);
+      bool escrito = bool(Escrever(f, protocolo::TipoQuadro, **q));
+      f.definirPrazoEscrita(rede::semPrazo);
+      if (!escrito) break;
+      ++enviados;
+    }
     proximo += intervalo;
     auto agora = std::chrono::steady_clock::now();
     if (proximo < agora) proximo = agora;  // a slow path lowers the rate instead of queueing frames
@@ -453,7 +485,7 @@ void Agente::servir(std::uint64_t n, Sessao& s, std::shared_ptr<rede::Fluxo> can
   }
   f.fechar();
   entrada->join();
-  registrar(n, "terminada depois de " + std::to_string(numero) + " quadros");
+  registrar(n, "terminada depois de " + std::to_string(enviados) + " quadros");
 }
 
 }  // namespace agente
