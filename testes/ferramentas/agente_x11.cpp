@@ -25,12 +25,10 @@ TEST(AgenteX11, EscalaDoPonteiro) {
     std::uint16_t v;
     int tamanho, esperado;
   } casos[] = {
-      {0, 1024, 0},     {65535, 1024, 1023},  {32768, 1025, 512}, {32767, 1025, 512},
-      {1, 1920, 0},     {65534, 1920, 1919},  {65535, 1, 0},      {40000, 0, 0},
-      {65535, 2, 1},    {32767, 2, 0},        {32768, 2, 1},
+      {0, 1024, 0},  {65535, 1024, 1023}, {32768, 1025, 512}, {32767, 1025, 512}, {1, 1920, 0},  {65534, 1920, 1919},
+      {65535, 1, 0}, {40000, 0, 0},       {65535, 2, 1},      {32767, 2, 0},      {32768, 2, 1},
   };
-  for (const auto& c : casos)
-    EXPECT_EQ(escalar(c.v, c.tamanho), c.esperado) << c.v << " em " << c.tamanho;
+  for (const auto& c : casos) EXPECT_EQ(escalar(c.v, c.tamanho), c.esperado) << c.v << " em " << c.tamanho;
   // A window pixel, as the viewer maps it, lands at the same proportion of the screen within a
   // pixel, whatever the two sizes.
   for (int janela : {1280, 900, 641})
@@ -146,8 +144,8 @@ TEST_F(InjetorX11, CoordenadasNasBordasFicamNaTela) {
   struct Caso {
     std::uint16_t x, y;
     int px, py;
-  } casos[] = {{0, 0, 0, 0}, {65535, 65535, largura - 1, altura - 1}, {65535, 0, largura - 1, 0},
-               {32768, 32768, 320, 240}};
+  } casos[] = {
+      {0, 0, 0, 0}, {65535, 65535, largura - 1, altura - 1}, {65535, 0, largura - 1, 0}, {32768, 32768, 320, 240}};
   for (const auto& c : casos) {
     inj_->aplicar(mouse(c.x, c.y));
     std::pair<int, int> p;
@@ -189,7 +187,8 @@ TEST_F(InjetorX11, EntradaHostilNaoPrendeTeclas) {
   std::mt19937 aleatorio(32);
   // Real keys (letters, modifiers, F13 to F24 that Xvfb's map lacks) and made-up ones, so that
   // held keys, borrowed keycodes and unknown keys all mix.
-  const std::vector<std::uint16_t> vks = {'A', 'Z', '1', 0x10, 0x11, 0x12, 0x0D, 0x2E, 0x7C, 0x80, 0x87, 0xC1, 0x3A, 0xFF};
+  const std::vector<std::uint16_t> vks = {'A',  'Z',  '1',  0x10, 0x11, 0x12, 0x0D,
+                                          0x2E, 0x7C, 0x80, 0x87, 0xC1, 0x3A, 0xFF};
   for (int i = 0; i < 10000; ++i) {
     const std::uint16_t vk = vks[aleatorio() % vks.size()];
     inj_->aplicar(tecla(vk, aleatorio() % 2, aleatorio() % 4 == 0));
@@ -220,9 +219,9 @@ TEST_F(InjetorX11, TeclaPelaTabela) {
     std::uint16_t vk;
     bool estendida;
     KeySym simbolo;  // of the keycode pressed, unshifted
-  } casos[] = {{'A', false, XK_a},          {'7', false, XK_7},        {0x0D, false, XK_Return},
-               {0x0D, true, XK_KP_Enter},   {0x11, true, XK_Control_R}, {0x11, false, XK_Control_L},
-               {0xBE, false, XK_period},    {0x2E, true, XK_Delete},   {0x70, false, XK_F1}};
+  } casos[] = {{'A', false, XK_a},        {'7', false, XK_7},         {0x0D, false, XK_Return},
+               {0x0D, true, XK_KP_Enter}, {0x11, true, XK_Control_R}, {0x11, false, XK_Control_L},
+               {0xBE, false, XK_period},  {0x2E, true, XK_Delete},    {0x70, false, XK_F1}};
   for (const auto& c : casos) {
     inj_->aplicar(tecla(c.vk, true, c.estendida));
     std::vector<int> presas;

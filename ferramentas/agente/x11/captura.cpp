@@ -174,8 +174,8 @@ class CapturaX11 final : public Captura {
     if (!temCursor_) return false;
     XFixesCursorImage* c = XFixesGetCursorImage(d_.get());
     if (!c) return false;
-    const bool mudou = !cursor_.empty() ? (c->cursor_serial != serialCursor_ || c->x != cursorX_ || c->y != cursorY_)
-                                        : true;
+    const bool mudou =
+        !cursor_.empty() ? (c->cursor_serial != serialCursor_ || c->x != cursorX_ || c->y != cursorY_) : true;
     if (c->cursor_serial != serialCursor_ || cursor_.empty()) {
       cursor_.assign(std::size_t(c->width) * c->height, 0);
       for (std::size_t i = 0; i < cursor_.size(); ++i) cursor_[i] = static_cast<std::uint32_t>(c->pixels[i]);
@@ -221,9 +221,9 @@ class CapturaX11 final : public Captura {
       if (!saida_) return base::falha("turbojpeg: sem memória");
     }
     unsigned long tamanho = capacidade_;
-    int rc = tjCompress2(jpeg_, reinterpret_cast<unsigned char*>(imagem_->data), largura_, imagem_->bytes_per_line,
-                         altura_, formato_, &saida_, &tamanho, TJSAMP_420, qualidade_,
-                         TJFLAG_NOREALLOC | TJFLAG_FASTDCT);
+    int rc =
+        tjCompress2(jpeg_, reinterpret_cast<unsigned char*>(imagem_->data), largura_, imagem_->bytes_per_line, altura_,
+                    formato_, &saida_, &tamanho, TJSAMP_420, qualidade_, TJFLAG_NOREALLOC | TJFLAG_FASTDCT);
     if (rc != 0) return base::falha(std::string("turbojpeg: ") + tjGetErrorStr2(jpeg_));
     base::Bytes p(4 + tamanho);
     p[0] = std::uint8_t(largura_ >> 8), p[1] = std::uint8_t(largura_);

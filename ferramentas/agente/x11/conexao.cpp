@@ -20,7 +20,8 @@ base::Resultado<Conexao> conectar(const std::string& nome) {
   static std::once_flag instalado;
   std::call_once(instalado, [] { XSetErrorHandler(anotarErro); });
   Conexao d(XOpenDisplay(nome.empty() ? nullptr : nome.c_str()));
-  if (!d) return base::falha("não consegui abrir o display X " + (nome.empty() ? std::string("(DISPLAY vazio)") : nome));
+  if (!d)
+    return base::falha("não consegui abrir o display X " + (nome.empty() ? std::string("(DISPLAY vazio)") : nome));
   return d;
 }
 

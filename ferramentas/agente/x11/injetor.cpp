@@ -69,15 +69,21 @@ class InjetorX11 final : public Injetor {
 
   void mouse(const Evento& e) {
     Display* d = d_.get();
-    XTestFakeMotionEvent(d, tela_, x11::escalar(e.x, DisplayWidth(d, tela_)), x11::escalar(e.y, DisplayHeight(d, tela_)),
-                         CurrentTime);
+    XTestFakeMotionEvent(d, tela_, x11::escalar(e.x, DisplayWidth(d, tela_)),
+                         x11::escalar(e.y, DisplayHeight(d, tela_)), CurrentTime);
     switch (e.acao) {
-      case protocolo::MouseEsquerdoDesce: return botao(1, true);
-      case protocolo::MouseEsquerdoSobe: return botao(1, false);
-      case protocolo::MouseMeioDesce: return botao(2, true);
-      case protocolo::MouseMeioSobe: return botao(2, false);
-      case protocolo::MouseDireitoDesce: return botao(3, true);
-      case protocolo::MouseDireitoSobe: return botao(3, false);
+      case protocolo::MouseEsquerdoDesce:
+        return botao(1, true);
+      case protocolo::MouseEsquerdoSobe:
+        return botao(1, false);
+      case protocolo::MouseMeioDesce:
+        return botao(2, true);
+      case protocolo::MouseMeioSobe:
+        return botao(2, false);
+      case protocolo::MouseDireitoDesce:
+        return botao(3, true);
+      case protocolo::MouseDireitoSobe:
+        return botao(3, false);
       case protocolo::MouseRoda: {
         const int n = roda_.adicionar(e.roda);
         const unsigned b = n > 0 ? 4 : 5;
@@ -87,7 +93,8 @@ class InjetorX11 final : public Injetor {
         }
         return;
       }
-      default: return;
+      default:
+        return;
     }
   }
 
