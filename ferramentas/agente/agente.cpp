@@ -358,15 +358,11 @@ void Agente::servir(std::uint64_t n, Sessao& s, std::shared_ptr<rede::Fluxo> can
   auto a = seguranca::Desafio();
   if (auto r = Escrever(f, protocolo::TipoDesafio, base::Visao(a.data(), a.size())); !r)
     return registrar(n, r.error().texto);
-  // The first frame is drawn while the viewer works out its proof, so that it leaves the moment
-  // the proof checks out.
+  // The synthetic first frame is drawn while the viewer works out its proof, so that it leaves
+  // the moment the proof checks out. The X display is not looked at before the viewer is proven.
   std::unique_ptr<Tela> tela;
   std::unique_ptr<Captura> captura;
-  if (o_.x11) {
-    auto cap = abrirCaptura(o_.display, o_.qualidade);
-    if (!cap) return registrar(n, cap.error().texto);
-    captura = std::move(*cap);
-  } else {
+  if (!o_.x11) {
     auto t = tomarTela();
     if (!t) return registrar(n, t.error().texto);
     tela = std::move(*t);
@@ -385,12 +381,13 @@ void Agente::servir(std::uint64_t n, Sessao& s, std::shared_ptr<rede::Fluxo> can
     if (!q) return base::falha(q.error());
     return std::optional<base::Bytes>(std::move(*q));
   };
-  auto primeiro = [&] {
+  std::optional<base::Resultado<std::optional<base::Bytes>>> primeiro;
+  if (tela) {
     EstadoTela e;
     e.id = c.id;
     e.numero = 1;
-    return quadro(e);
-  }();
+    primeiro = quadro(e);
+  }
   auto senha = esperarPequeno(f, protocolo::TipoSenha);
   if (!senha) return registrar(n, senha.error().texto);
   if (senha->size() != 65) {
@@ -414,9 +411,12 @@ void Agente::servir(std::uint64_t n, Sessao& s, std::shared_ptr<rede::Fluxo> can
     return registrar(n, r.error().texto);
   f.definirPrazo(rede::semPrazo);
   registrar(n, "aberta " + caminho);
-  // Only now, with the viewer proven, may its input reach the display.
+  // Only now, with the viewer proven, is the display read and may its input reach it.
   std::unique_ptr<Injetor> injetor;
   if (o_.x11) {
+    auto cap = abrirCaptura(o_.display, o_.qualidade);
+    if (!cap) return registrar(n, cap.error().texto);
+    captura = std::move(*cap);
     if (auto i = abrirInjetor(o_.display))
       injetor = std::move(*i);
     else
@@ -464,7 +464,7 @@ void Agente::servir(std::uint64_t n, Sessao& s, std::shared_ptr<rede::Fluxo> can
       e = estado;
     }
     e.numero = ++numero;
-    auto q = numero == 1 ? std::move(primeiro) : quadro(e);
+    auto q = numero == 1 && primeiro ? std::move(*primeiro) : quadro(e);
     if (!q) {
       registrar(n, q.error().texto);
       break;

@@ -34,8 +34,9 @@ struct TelaRemota {
 
   // `comando`: what the terminal runs instead of a shell; empty: a shell in `pasta`.
   explicit TelaRemota(const std::vector<std::string>& comando = {}) {
-    std::vector<std::string> args{"-C", pasta.caminho(), "DISPLAY=" + x.display(), "SHELL=/bin/sh", "PS1=$ ",
-                                  "xterm", "-geometry", "120x50+0+0", "-fn", "fixed"};
+    std::vector<std::string> args{
+        "-C",  pasta.caminho(), "DISPLAY=" + x.display(), "SHELL=/bin/sh", "PS1=$ ", "xterm", "-geometry", "120x50+0+0",
+        "-fn", "fixed"};
     if (!comando.empty()) {
       args.push_back("-e");
       args.insert(args.end(), comando.begin(), comando.end());
@@ -136,8 +137,8 @@ TEST(AgenteX11, JanelaDaSessaoDigitaClicaERola) {
 
     // A click at the middle of the window lands at the middle of the remote screen.
     local.rodar({"xdotool", "windowfocus", "--sync", janela});
-    local.rodar({"xdotool", "mousemove", "--window", janela, std::to_string(cl / 2), std::to_string(ca / 2), "click",
-                 "1"});
+    local.rodar(
+        {"xdotool", "mousemove", "--window", janela, std::to_string(cl / 2), std::to_string(ca / 2), "click", "1"});
     std::vector<int> p;
     EXPECT_TRUE(testes::esperarAte([&] {
       p = tela.ponteiro();

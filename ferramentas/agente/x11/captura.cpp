@@ -33,11 +33,12 @@ class CapturaX11 final : public Captura {
     int ev = 0, er = 0, maior = 0, menor = 0;
     Bool pixmaps = False;
     shm_ = XShmQueryVersion(d, &maior, &menor, &pixmaps);
-    if (XDamageQueryExtension(d, &eventoDano_, &er)) {
+    // Each extension's version is asked for before its first request, as their protocols want.
+    if (XDamageQueryExtension(d, &eventoDano_, &er) && XDamageQueryVersion(d, &maior, &menor)) {
       dano_ = XDamageCreate(d, raiz_, XDamageReportNonEmpty);
       temDano_ = x11::ultimoErro(d) == 0;
     }
-    temCursor_ = XFixesQueryExtension(d, &ev, &er);
+    temCursor_ = XFixesQueryExtension(d, &ev, &er) && XFixesQueryVersion(d, &maior, &menor);
     if (XRRQueryExtension(d, &eventoRandr_, &er)) {
       temRandr_ = true;
       XRRSelectInput(d, raiz_, RRScreenChangeNotifyMask);
