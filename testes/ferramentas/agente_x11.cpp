@@ -2,6 +2,7 @@
 // X server, fed what a hostile or broken viewer may send.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -230,6 +231,70 @@ TEST_F(InjetorX11, TeclaPelaTabela) {
     inj_->aplicar(tecla(c.vk, false, c.estendida));
     EXPECT_TRUE(testes::esperarAte([&] { return teclasPresas().empty(); })) << c.vk;
   }
+}
+
+// The capture sends a frame when the picture or the pointer changed, nothing while the screen is
+// still, and follows the screen's size.
+TEST(CapturaX11, SoOQueMudaNoTamanhoDaTela) {
+  if (auto f = testes::faltamProgramas({"Xvfb", "xdotool"}); !f.empty()) GTEST_SKIP() << "faltam " << f;
+  testes::Xvfb x(640, 480);
+  std::unique_ptr<Display, FecharDisplay> d(XOpenDisplay(x.display().c_str()));
+  ASSERT_TRUE(d);
+  auto c = agente::abrirCaptura(x.display(), 75);
+  ASSERT_TRUE(c) << c.error().texto;
+  auto tamanho = [](const base::Bytes& q) { return std::pair(q[0] << 8 | q[1], q[2] << 8 | q[3]); };
+  // The next frame within a second or so; nothing when none comes.
+  auto proximo = [&]() -> std::optional<base::Bytes> {
+    std::optional<base::Bytes> q;
+    testes::esperarAte(
+        [&] {
+          auto r = (*c)->quadro();
+          if (r && *r) q = std::move(*r);
+          return q.has_value();
+        },
+        std::chrono::milliseconds(1500));
+    return q;
+  };
+
+  auto primeiro = (*c)->quadro();
+  ASSERT_TRUE(primeiro && *primeiro);
+  EXPECT_EQ(tamanho(**primeiro), std::pair(640, 480));
+  EXPECT_FALSE(proximo()) << "a tela parada mandou um quadro";
+
+  const Window raiz = DefaultRootWindow(d.get());
+  GC gc = XCreateGC(d.get(), raiz, 0, nullptr);
+  XSetForeground(d.get(), gc, 0xff8000);
+  XSetSubwindowMode(d.get(), gc, IncludeInferiors);
+  XFillRectangle(d.get(), raiz, gc, 10, 10, 100, 50);
+  XFreeGC(d.get(), gc);
+  XSync(d.get(), False);
+  EXPECT_TRUE(proximo()) << "o desenho não gerou quadro";
+  EXPECT_FALSE(proximo());
+
+  XWarpPointer(d.get(), None, raiz, 0, 0, 0, 0, 300, 200);
+  XSync(d.get(), False);
+  EXPECT_TRUE(proximo()) << "o ponteiro se moveu sem quadro";
+
+  // Xvfb has one mode, its starting size: a smaller one is made, set, and the screen shrunk to it,
+  // as a desktop's display settings do.
+  XRRScreenResources* rec = XRRGetScreenResources(d.get(), raiz);
+  ASSERT_TRUE(rec && rec->ncrtc > 0 && rec->noutput > 0);
+  XRRModeInfo info{};
+  char nome[] = "320x240";
+  info.width = 320, info.height = 240, info.name = nome, info.nameLength = 7;
+  info.dotClock = 320 * 240 * 60, info.hTotal = 320, info.vTotal = 240;
+  const RRMode modo = XRRCreateMode(d.get(), raiz, &info);
+  XRRAddOutputMode(d.get(), rec->outputs[0], modo);
+  XRRCrtcInfo* crtc = XRRGetCrtcInfo(d.get(), rec, rec->crtcs[0]);
+  ASSERT_TRUE(crtc);
+  EXPECT_EQ(XRRSetCrtcConfig(d.get(), rec, rec->crtcs[0], CurrentTime, 0, 0, modo, crtc->rotation, rec->outputs, 1), 0);
+  XRRFreeCrtcInfo(crtc);
+  XRRFreeScreenResources(rec);
+  XRRSetScreenSize(d.get(), raiz, 320, 240, 85, 64);
+  XSync(d.get(), False);
+  std::optional<base::Bytes> q;
+  EXPECT_TRUE(testes::esperarAte([&] { return (q = proximo()) && tamanho(*q) == std::pair(320, 240); }))
+      << (q ? std::to_string(tamanho(*q).first) : "nenhum quadro");
 }
 
 }  // namespace
