@@ -99,6 +99,16 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // A display that does not open, or takes no input, ends us before anything is held.
+  if (o.x11) {
+    auto d = agente::conferirDisplay(o.display);
+    if (!d) {
+      base::registrar(d.error().texto);
+      return 1;
+    }
+    base::registrar("servindo a tela do display " + *d);
+  }
+
   auto trava = agente::Trava::tomar(agente::caminhoTrava(pasta));
   if (!trava) {
     base::registrar(trava.error().texto);
@@ -120,15 +130,6 @@ int main(int argc, char** argv) {
   if (!identidade) {
     base::registrar(identidade.error().texto);
     return 1;
-  }
-
-  if (o.x11) {
-    auto d = agente::conferirDisplay(o.display);
-    if (!d) {
-      base::registrar(d.error().texto);
-      return 1;
-    }
-    base::registrar("servindo a tela do display " + *d);
   }
 
   agente::Agente a(o, *identidade, entrada);
