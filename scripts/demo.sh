@@ -4,6 +4,9 @@
 # display it opens the panel, already pointed at that server (its settings hold the server and
 # its pin), with our agent installed next to the viewer so that "Ligar o acesso" turns this
 # computer's access on; the demo agent's ID and password are printed for "Conectar sem conta".
+# That agent serves a real desktop: a display of its own (Xvfb) running a terminal, whose screen
+# the session shows and whose keyboard and mouse it drives (DEMO_TELA=sintetica: the synthetic
+# screen instead).
 # Without a display it opens a session on the agent headless and saves the first frame as a PNG.
 # Everything it started is stopped when it ends.
 set -euo pipefail
@@ -29,8 +32,25 @@ mkdir -p "$tmp/servidor" "$tmp/agente" "$tmp/visualizador"
 
 build/ferramentas/servidor -host 127.0.0.1 -porta "$porta" -dados "$tmp/servidor" 2>"$tmp/servidor.log" &
 pids+=($!)
+tela=()
+if [ -n "${DISPLAY:-}" ] && [ "${DEMO_TELA:-x11}" = x11 ]; then
+  # A free display number: no lock file, or one whose process is gone.
+  for n in $(seq 90 140); do
+    [ -e "/tmp/.X$n-lock" ] && kill -0 "$(tr -d ' ' <"/tmp/.X$n-lock")" 2>/dev/null && continue
+    [ -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ] && continue
+    remoto=":$n"
+    break
+  done
+  Xvfb "$remoto" -screen 0 1280x800x24 -nolisten tcp 2>"$tmp/xvfb.log" &
+  pids+=($!)
+  for _ in $(seq 100); do DISPLAY="$remoto" xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+  (cd "$tmp" && DISPLAY="$remoto" SHELL=/bin/bash exec xterm -geometry 140x50+0+0 -fa Monospace -fs 11) &
+  pids+=($!)
+  tela=(-tela x11 -display "$remoto")
+  echo "o agente da demo serve a tela $remoto (um terminal no Xvfb)"
+fi
 XDG_CONFIG_HOME="$tmp/agente" build/ferramentas/agente -servidor "$servidor" -registro "$tmp/entrada.jsonl" \
-  2>"$tmp/agente.log" &
+  "${tela[@]}" 2>"$tmp/agente.log" &
 pids+=($!)
 
 # The agent writes its ID and password on first start.

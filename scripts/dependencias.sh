@@ -4,8 +4,9 @@ set -euo pipefail
 pacotes=(
   build-essential cmake ninja-build pkg-config git python3
   libssl-dev libturbojpeg0-dev libpng-dev nlohmann-json3-dev libgtk-3-dev libicu-dev libsqlite3-dev libsecret-1-dev
+  libx11-dev libxext-dev libxdamage-dev libxfixes-dev libxrandr-dev libxtst-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang-format
-  xvfb xauth x11-utils x11-xkb-utils xdotool imagemagick fonts-dejavu-core openbox
+  xvfb xauth x11-utils x11-xkb-utils xdotool imagemagick fonts-dejavu-core openbox xterm
   iproute2 nftables iptables procps
   gnome-keyring dbus-daemon dbus-bin
   desktop-file-utils appstream lintian dpkg-dev nsis

@@ -15,6 +15,7 @@
 #include "protocolo/mensagem.hpp"
 #include "protocolo/mensagens.hpp"
 #include "tela.hpp"
+#include "x11.hpp"
 
 namespace agente {
 namespace {
@@ -57,6 +58,7 @@ Agente::Agente(Opcoes o, rede::IdentidadeTLS identidade, RegistroEntrada& regist
     : o_(std::move(o)), identidade_(std::move(identidade)), registro_(registro) {
   if (auto der = rede::derDoCertificado(identidade_.certificadoPem)) impressao_ = seguranca::Impressao(*der);
   // One screen ready before the first viewer, its memory mapped by a frame drawn into it.
+  if (o_.x11) return;
   if (auto t = Tela::criar(o_.largura, o_.altura, o_.qualidade)) {
     (void)(*t)->quadro(EstadoTela{});
     telas_.push_back(std::move(*t));
@@ -394,21 +396,36 @@ void Agente::servir(std::uint64_t n, Sessao& s, std::shared_ptr<rede::Fluxo> can
   auto a = seguranca::Desafio();
   if (auto r = Escrever(f, protocolo::TipoDesafio, base::Visao(a.data(), a.size())); !r)
     return registrar(n, r.error().texto);
-  // The first frame is drawn while the viewer works out its proof, so that it leaves the moment
-  // the proof checks out.
-  auto tela = tomarTela();
-  if (!tela) return registrar(n, tela.error().texto);
+  // The synthetic first frame is drawn while the viewer works out its proof, so that it leaves
+  // the moment the proof checks out. The X display is not looked at before the viewer is proven.
+  std::unique_ptr<Tela> tela;
+  std::unique_ptr<Captura> captura;
+  if (!o_.x11) {
+    auto t = tomarTela();
+    if (!t) return registrar(n, t.error().texto);
+    tela = std::move(*t);
+  }
   struct Devolve {
     Agente* a;
     std::unique_ptr<Tela>& t;
-    ~Devolve() { a->devolverTela(std::move(t)); }
-  } devolve{this, *tela};
-  base::Resultado<base::Bytes> primeiro = [&] {
+    ~Devolve() {
+      if (t) a->devolverTela(std::move(t));
+    }
+  } devolve{this, tela};
+  // The next frame; nothing when the captured screen did not change.
+  auto quadro = [&](const EstadoTela& e) -> base::Resultado<std::optional<base::Bytes>> {
+    if (captura) return captura->quadro();
+    auto q = tela->quadro(e);
+    if (!q) return base::falha(q.error());
+    return std::optional<base::Bytes>(std::move(*q));
+  };
+  std::optional<base::Resultado<std::optional<base::Bytes>>> primeiro;
+  if (tela) {
     EstadoTela e;
     e.id = c.id;
     e.numero = 1;
-    return (*tela)->quadro(e);
-  }();
+    primeiro = quadro(e);
+  }
   auto senha = esperarPequeno(f, protocolo::TipoSenha);
   if (!senha) return registrar(n, senha.error().texto);
   if (senha->size() != 65) {
@@ -438,6 +455,17 @@ void Agente::servir(std::uint64_t n, Sessao& s, std::shared_ptr<rede::Fluxo> can
     return registrar(n, r.error().texto);
   f.definirPrazo(rede::semPrazo);
   registrar(n, "aberta " + caminho);
+  // Only now, with the viewer proven, is the display read and may its input reach it.
+  std::unique_ptr<Injetor> injetor;
+  if (o_.x11) {
+    auto cap = abrirCaptura(o_.display, o_.qualidade);
+    if (!cap) return registrar(n, cap.error().texto);
+    captura = std::move(*cap);
+    if (auto i = abrirInjetor(o_.display))
+      injetor = std::move(*i);
+    else
+      registrar(n, "só a tela, sem entrada: " + i.error().texto);
+  }
 
   std::mutex muEstado;
   std::condition_variable cvEstado;
@@ -455,6 +483,7 @@ void Agente::servir(std::uint64_t n, Sessao& s, std::shared_ptr<rede::Fluxo> can
       auto ev = lerEvento(m->tipo, m->dados);
       if (!ev) continue;  // not ours to act on; the stream stays in step, so reading goes on
       registrarEvento(registro_, sessaoTexto, *ev);
+      if (injetor) injetor->aplicar(*ev);
       std::lock_guard t(muEstado);
       aplicarEvento(*ev, largura, altura, indicadores);
       estado.cursorX = indicadores.cursorX;
@@ -470,7 +499,7 @@ void Agente::servir(std::uint64_t n, Sessao& s, std::shared_ptr<rede::Fluxo> can
 
   const auto intervalo = std::chrono::nanoseconds(1'000'000'000LL / std::max(1, o_.qps));
   auto proximo = std::chrono::steady_clock::now();
-  std::uint64_t numero = 0;
+  std::uint64_t numero = 0, enviados = 0;
   for (;;) {
     EstadoTela e;
     {
@@ -479,16 +508,19 @@ void Agente::servir(std::uint64_t n, Sessao& s, std::shared_ptr<rede::Fluxo> can
       e = estado;
     }
     e.numero = ++numero;
-    auto q = numero == 1 ? std::move(primeiro) : (*tela)->quadro(e);
+    auto q = numero == 1 && primeiro ? std::move(*primeiro) : quadro(e);
     if (!q) {
       registrar(n, q.error().texto);
       break;
     }
-    // A viewer that stops reading would hold this write, and the session's place, for ever.
-    f.definirPrazoEscrita(rede::Relogio::now() + esperaEscrita);
-    bool escrito = bool(Escrever(f, protocolo::TipoQuadro, *q));
-    f.definirPrazoEscrita(rede::semPrazo);
-    if (!escrito) break;
+    if (*q) {
+      // A viewer that stops reading would hold this write, and the session's place, for ever.
+      f.definirPrazoEscrita(rede::Relogio::now() + esperaEscrita);
+      bool escrito = bool(Escrever(f, protocolo::TipoQuadro, **q));
+      f.definirPrazoEscrita(rede::semPrazo);
+      if (!escrito) break;
+      ++enviados;
+    }
     proximo += intervalo;
     auto agora = std::chrono::steady_clock::now();
     if (proximo < agora) proximo = agora;  // a slow path lowers the rate instead of queueing frames
@@ -497,7 +529,7 @@ void Agente::servir(std::uint64_t n, Sessao& s, std::shared_ptr<rede::Fluxo> can
   }
   f.fechar();
   entrada->join();
-  registrar(n, "terminada depois de " + std::to_string(numero) + " quadros");
+  registrar(n, "terminada depois de " + std::to_string(enviados) + " quadros");
 }
 
 }  // namespace agente

@@ -24,6 +24,10 @@ struct Opcoes {
   std::string servidor;       // from the command line; empty: the file's, else the default
   std::string chave;          // the key that holds our ID at the server (agente.chave)
   int largura = 1280, altura = 720, qps = 10, qualidade = 75;
+  // The screen served: the synthetic desktop, or with x11 the X display named here (fixed when
+  // the agent starts; sessions never choose it).
+  bool x11 = false;
+  std::string display;
 };
 
 class Agente {

@@ -1,5 +1,7 @@
-// agente: the far end of every session; draws a synthetic desktop and logs the input it gets.
+// agente: the far end of every session; serves a synthetic desktop, or an X display's with the input
+// injected, and logs the input it gets.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "plataforma/console.hpp"
 #include "plataforma/pastas.hpp"
 #include "plataforma/protecao.hpp"
+#include "x11.hpp"
 
 int main(int argc, char** argv) {
   ferramentas::bloquearSinais();
@@ -32,6 +35,9 @@ int main(int argc, char** argv) {
   const auto& altura = b.inteiro("altura", o.altura, "altura da tela em pixels");
   const auto& qps = b.inteiro("qps", o.qps, "quadros por segundo");
   const auto& qualidade = b.inteiro("qualidade", o.qualidade, "qualidade JPEG (1 a 100)");
+  const auto& tela = b.texto(
+      "tela", "sintetica", "sintetica: uma área de trabalho desenhada; x11: a tela do display X (DISPLAY ou -display)");
+  const auto& display = b.texto("display", "", "com -tela x11: o display X servido (vazio: o de DISPLAY)");
   const auto& registro = b.texto("registro", "", "arquivo onde cada evento de entrada recebido vira uma linha JSON");
   const auto& instalar = b.booleano("instalar", false, "cria a configuração e inicia o agente em segundo plano");
   const auto& silencioso = b.booleano("silencioso", false, "com -instalar: nada na saída");
@@ -40,11 +46,19 @@ int main(int argc, char** argv) {
   if (largura < 16 || altura < 16 || largura > 8192 || altura > 8192 || qps < 1 || qps > 1000 || qualidade < 1 ||
       qualidade > 100)
     return ferramentas::linhaMalFormada(b, "valor fora do intervalo");
+  if (tela != "sintetica" && tela != "x11") return ferramentas::linhaMalFormada(b, "-tela: sintetica ou x11");
+  if (!display.empty() && tela != "x11") return ferramentas::linhaMalFormada(b, "-display só vale com -tela x11");
   o.servidor = servidor;
   o.largura = largura;
   o.altura = altura;
   o.qps = qps;
   o.qualidade = qualidade;
+  o.x11 = tela == "x11";
+  if (o.x11) {
+    // The display is fixed here, once: every session serves this one, as the user who started us.
+    const char* ambiente = std::getenv("DISPLAY");
+    o.display = !display.empty() ? std::string(display) : std::string(ambiente ? ambiente : "");
+  }
 
   const std::string pasta = plataforma::pastaDoPrograma();
   if (pasta.empty()) {
@@ -83,6 +97,16 @@ int main(int argc, char** argv) {
     }
     if (!silencioso) std::printf("acesso ligado: computador %s\n", config->id.c_str());
     return 0;
+  }
+
+  // A display that does not open, or takes no input, ends us before anything is held.
+  if (o.x11) {
+    auto d = agente::conferirDisplay(o.display);
+    if (!d) {
+      base::registrar(d.error().texto);
+      return 1;
+    }
+    base::registrar("servindo a tela do display " + *d);
   }
 
   auto trava = agente::Trava::tomar(agente::caminhoTrava(pasta));

@@ -81,6 +81,10 @@ for lib in libc6 libstdc++6 libgtk-3-0 libcairo2 libssl3 libturbojpeg0 libpng16-
   for d in "${dependencias[@]}"; do [[ $d == "$lib (>= "?*")" ]] && achou=true; done
   $achou || falha "Depends sem $lib (com versão mínima)"
 done
+# The agent's X display input and capture (libxtst6 declares no minimum version).
+for lib in libxtst6 libxdamage1 libxfixes3 libxrandr2; do
+  [[ ,$depende, == *[,\ ]"$lib"[,\ ]* ]] || falha "Depends sem $lib, que o agente usa com -tela x11"
+done
 [[ ,$depende, != *libsqlite3* ]] || falha "Depends traz libsqlite3, que só o servidor usa"
 [[ $(dpkg-deb -f "$deb" Section) == net ]] || falha "Section não é net"
 [[ -n $(dpkg-deb -f "$deb" Maintainer) ]] || falha "sem Maintainer"

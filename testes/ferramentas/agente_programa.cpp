@@ -137,6 +137,9 @@ TEST(LinhaDeComando, AjudaEErros) {
       {BINARIO_AGENTE, {"-help"}, 0, "-largura int"},
       {BINARIO_AGENTE, {"-qps", "0"}, 2, "valor fora do intervalo"},
       {BINARIO_AGENTE, {"-largura"}, 2, "flag needs an argument: -largura"},
+      {BINARIO_AGENTE, {"-tela", "vnc"}, 2, "-tela: sintetica ou x11"},
+      {BINARIO_AGENTE, {"-display", ":0"}, 2, "-display só vale com -tela x11"},
+      {BINARIO_AGENTE, {"-tela", "x11", "-display", ":9999"}, 1, "não consegui abrir o display X :9999"},
       // The options the detached agent is given are read from the line; a "--" or an argument
       // after them used to end this in an uncaught exception.
       {BINARIO_AGENTE, {"-instalar", "--"}, 2, "argumento inesperado: \"--\""},

@@ -1,5 +1,5 @@
-#include "plataforma/gtk/janela_sessao_teclas.hpp"
 #include "plataforma/janela_sessao_presas.hpp"
+#include "plataforma/linux/teclas_x.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "plataforma/gtk/janela_sessao_teclas.hpp"
+#include "plataforma/linux/teclas_x.hpp"
 #include "plataforma/roda.hpp"
 
 #include <gdk/gdkkeysyms.h>
@@ -132,6 +132,51 @@ TEST(Teclas, TabelaDeTraducao) {
 }
 
 // What one X event sends: one key, or for AltGr the left Ctrl Windows makes up and then the right Alt.
+// The agent reads the same table backwards: the X key it presses for a virtual key is one the
+// viewer turns into that virtual key again, for every key of the table.
+TEST(Teclas, TabelaLidaAoContrario) {
+  for (const auto& c : casosTecla) {
+    if (c.vk == nenhum) continue;
+    auto t = plataforma::teclaX(static_cast<std::uint16_t>(c.vk), c.estendida);
+    ASSERT_TRUE(t) << c.nome;
+    auto volta = plataforma::traduzirTecla(t->keycode, t->simbolo, t->simbolo);
+    EXPECT_EQ(volta, (plataforma::TeclaWindows{static_cast<std::uint16_t>(c.vk), c.estendida})) << c.nome;
+  }
+  int conhecidas = 0;
+  for (unsigned vk = 0; vk <= 0xFF; ++vk)
+    for (bool estendida : {false, true}) {
+      auto t = plataforma::teclaX(static_cast<std::uint16_t>(vk), estendida);
+      if (!t) continue;
+      ++conhecidas;
+      auto volta = plataforma::traduzirTecla(t->keycode, t->simbolo, t->simbolo);
+      ASSERT_TRUE(volta) << vk;
+      EXPECT_EQ(volta->vk, vk) << vk << (estendida ? " estendida" : "");
+    }
+  EXPECT_GT(conhecidas, 0);
+
+  struct Caso {
+    const char* nome;
+    std::uint16_t vk;
+    bool estendida;
+    std::optional<plataforma::TeclaX> esperada;
+  } casos[] = {
+      {"letra: minúscula, onde o US a tem", 'Q', false, plataforma::TeclaX{24, GDK_KEY_q, false}},
+      {"pontuação pela posição", 0xBA, false, plataforma::TeclaX{47, GDK_KEY_semicolon, true}},
+      {"ABNT2 /?", 0xC1, false, plataforma::TeclaX{97, GDK_KEY_slash, true}},
+      {"Enter do teclado numérico", 0x0D, true, plataforma::TeclaX{0, GDK_KEY_KP_Enter, false}},
+      {"Alt direito, não AltGr", 0x12, true, plataforma::TeclaX{108, GDK_KEY_Alt_R, false}},
+      {"Insert sem a marca: o do teclado numérico", 0x2D, false, plataforma::TeclaX{0, GDK_KEY_KP_Insert, false}},
+      {"Divisão sem a marca que o Windows põe", 0x6F, false, plataforma::TeclaX{0, GDK_KEY_KP_Divide, false}},
+      {"F1 com uma marca que não tem", 0x70, true, plataforma::TeclaX{67, GDK_KEY_F1, false}},
+      {"nenhuma", 0x00, false, std::nullopt},
+      {"reservada", 0x07, false, std::nullopt},
+      {"sem tecla no X", 0xE8, true, std::nullopt},
+      {"fora dos 8 bits", 0x1041, false, std::nullopt},
+      {"a maior", 0xFFFF, true, std::nullopt},
+  };
+  for (const auto& c : casos) EXPECT_EQ(plataforma::teclaX(c.vk, c.estendida), c.esperada) << c.nome;
+}
+
 TEST(Teclas, SequenciaDoEvento) {
   struct Caso {
     const char* nome;

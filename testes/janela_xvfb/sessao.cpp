@@ -49,11 +49,7 @@ using testes::fecharJanelas;
 
 using testes::conferirTela;
 using testes::Copia;
-
-Copia copiar(visualizador::quadro& q) {
-  std::lock_guard t(q.mu);
-  return {{q.bgra.begin(), q.bgra.end()}, q.largura, q.altura};
-}
+using testes::copiar;
 
 TEST(JanelaXvfb, SessaoComServidorEAgente) {
   if (auto f = testes::faltamProgramas({"Xvfb", "xdotool", "import", "xprop"}); !f.empty())

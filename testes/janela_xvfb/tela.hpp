@@ -8,6 +8,7 @@
 
 #include "comum/xvfb.hpp"
 #include "visualizador/janelas/logo.hpp"
+#include "visualizador/janelas/sessao/quadro.hpp"
 
 namespace testes {
 
@@ -16,6 +17,12 @@ struct Copia {
   std::vector<std::uint8_t> bgra;
   int largura = 0, altura = 0;
 };
+
+// The session's latest picture, copied under its lock.
+inline Copia copiar(visualizador::quadro& q) {
+  std::lock_guard t(q.mu);
+  return {{q.bgra.begin(), q.bgra.end()}, q.largura, q.altura};
+}
 
 // A PNG file as such a picture; empty when it does not decode.
 inline Copia copiaDoPNG(const std::string& arquivo) {

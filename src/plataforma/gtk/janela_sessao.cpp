@@ -15,11 +15,11 @@
 
 #include "plataforma/gtk/escala_gtk.hpp"
 #include "plataforma/gtk/iniciar_gtk.hpp"
-#include "plataforma/gtk/janela_sessao_teclas.hpp"
 #include "plataforma/gtk/marca_gtk.hpp"
 #include "plataforma/gtk/roda_gtk.hpp"
 #include "plataforma/gtk/vivos_gtk.hpp"
 #include "plataforma/janela_sessao_presas.hpp"
+#include "plataforma/linux/teclas_x.hpp"
 
 namespace plataforma {
 namespace {

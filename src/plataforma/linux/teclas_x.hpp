@@ -1,8 +1,11 @@
 #pragma once
-// What the session window makes of X key events, apart from GTK so that tests need
+// The one table between X keys and Windows virtual keys, read both ways: the session window
+// turns the X key events it gets into virtual keys, and the agent turns the virtual keys it gets
+// back into X keys to press. Apart from GTK and Xlib (keysym values only), so that tests need
 // no display.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 
@@ -29,5 +32,19 @@ struct TeclasDoEvento {
   operator std::span<const TeclaWindows>() const { return {teclas.data(), n}; }
 };
 TeclasDoEvento teclasDoEvento(unsigned keycode, unsigned simboloBase, unsigned simbolo);
+
+// The other way: the X key to press for a virtual key. simbolo: the keysym it stands for (a
+// letter's lower case); keycode: where the table's keyboard has it (evdev plus 8, 0 when the row
+// goes by symbol alone); pelaPosicao: the virtual key names a place on the keyboard (punctuation,
+// the Brazilian extra keys), so that the key at that keycode is the one to press when the
+// current keyboard has any symbol there, whatever its symbol. An exact row for the extended flag
+// first, then any row of that virtual key; nothing for a virtual key no row gives.
+struct TeclaX {
+  unsigned keycode = 0;
+  unsigned simbolo = 0;
+  bool pelaPosicao = false;
+  bool operator==(const TeclaX&) const = default;
+};
+std::optional<TeclaX> teclaX(std::uint16_t vk, bool estendida);
 
 }  // namespace plataforma
