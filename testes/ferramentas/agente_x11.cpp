@@ -227,7 +227,9 @@ TEST_F(InjetorX11, TeclaPelaTabela) {
     inj_->aplicar(tecla(c.vk, true, c.estendida));
     std::vector<int> presas;
     EXPECT_TRUE(testes::esperarAte([&] { return (presas = teclasPresas()).size() == 1; })) << c.vk;
-    if (presas.size() == 1) EXPECT_EQ(XkbKeycodeToKeysym(d_.get(), KeyCode(presas[0]), 0, 0), c.simbolo) << c.vk;
+    if (presas.size() == 1) {
+      EXPECT_EQ(XkbKeycodeToKeysym(d_.get(), KeyCode(presas[0]), 0, 0), c.simbolo) << c.vk;
+    }
     inj_->aplicar(tecla(c.vk, false, c.estendida));
     EXPECT_TRUE(testes::esperarAte([&] { return teclasPresas().empty(); })) << c.vk;
   }
