@@ -120,17 +120,8 @@ base::Resultado<std::unique_ptr<Tela>> Tela::criar(int largura, int altura, int 
   if (!imagem) return base::falha(imagem.error());
   desenharFundo(*fundo);
   std::unique_ptr<Tela> t(new Tela(largura, altura, qualidade, std::move(*fundo), std::move(*imagem)));
-  t->jpeg_ = tjInitCompress();
-  if (!t->jpeg_) return base::falha("turbojpeg: não consegui iniciar o codificador");
-  t->capacidade_ = tjBufSize(largura, altura, TJSAMP_420);
-  t->saida_ = tjAlloc(static_cast<int>(t->capacidade_));
-  if (!t->saida_) return base::falha("turbojpeg: sem memória");
+  if (auto r = t->jpeg_.preparar(largura, altura); !r) return base::falha(r.error());
   return t;
-}
-
-Tela::~Tela() {
-  if (saida_) tjFree(saida_);
-  if (jpeg_) tjDestroy(jpeg_);
 }
 
 void Tela::desenhar(const EstadoTela& e) {
@@ -157,16 +148,8 @@ void Tela::desenhar(const EstadoTela& e) {
 
 base::Resultado<base::Bytes> Tela::quadro(const EstadoTela& e) {
   desenhar(e);
-  unsigned long tamanho = capacidade_;
   // The picture is B, G, R, A in memory, every pixel opaque: the alpha byte is padding here.
-  int rc = tjCompress2(jpeg_, imagem_.pixels(), largura_, static_cast<int>(imagem_.passo()), altura_, TJPF_BGRX,
-                       &saida_, &tamanho, TJSAMP_420, qualidade_, TJFLAG_NOREALLOC | TJFLAG_FASTDCT);
-  if (rc != 0) return base::falha(std::string("turbojpeg: ") + tjGetErrorStr2(jpeg_));
-  base::Bytes p(4 + tamanho);
-  p[0] = std::uint8_t(largura_ >> 8), p[1] = std::uint8_t(largura_);
-  p[2] = std::uint8_t(altura_ >> 8), p[3] = std::uint8_t(altura_);
-  std::copy(saida_, saida_ + tamanho, p.begin() + 4);
-  return p;
+  return jpeg_.quadro(imagem_.pixels(), largura_, static_cast<int>(imagem_.passo()), altura_, TJPF_BGRX, qualidade_);
 }
 
 }  // namespace agente

@@ -1,13 +1,12 @@
 #pragma once
 // The agent's screen: a synthetic desktop drawn with the drawing backend and encoded as JPEG.
-#include <turbojpeg.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "base/bytes.hpp"
 #include "base/erro.hpp"
+#include "codificador_jpeg.hpp"
 #include "plataforma/desenho.hpp"
 
 namespace agente {
@@ -22,7 +21,6 @@ struct EstadoTela {
 class Tela {
  public:
   [[nodiscard]] static base::Resultado<std::unique_ptr<Tela>> criar(int largura, int altura, int qualidade);
-  ~Tela();
   Tela(const Tela&) = delete;
   Tela& operator=(const Tela&) = delete;
 
@@ -39,9 +37,7 @@ class Tela {
   plataforma::Imagem fundo_;   // the still part, drawn once
   plataforma::Imagem imagem_;  // the frame being drawn
   plataforma::Fonte relogio_, linhas_;
-  tjhandle jpeg_ = nullptr;
-  unsigned char* saida_ = nullptr;  // encoder buffer, sized for the worst case once
-  unsigned long capacidade_ = 0;
+  CodificadorJPEG jpeg_;
 };
 
 }  // namespace agente

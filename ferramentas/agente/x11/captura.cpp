@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../x11.hpp"
+#include "codificador_jpeg.hpp"
 #include "conexao.hpp"
 
 namespace agente {
@@ -48,13 +49,10 @@ class CapturaX11 final : public Captura {
   ~CapturaX11() override {
     liberarImagem();
     if (temDano_) XDamageDestroy(d_.get(), dano_);
-    if (saida_) tjFree(saida_);
-    if (jpeg_) tjDestroy(jpeg_);
   }
 
   base::Vazio iniciar() {
-    jpeg_ = tjInitCompress();
-    if (!jpeg_) return base::falha("turbojpeg: não consegui iniciar o codificador");
+    if (auto r = jpeg_.preparar(1, 1); !r) return r;
     return prepararImagem();
   }
 
@@ -214,23 +212,10 @@ class CapturaX11 final : public Captura {
   }
 
   base::Resultado<std::optional<base::Bytes>> codificar() {
-    const unsigned long preciso = tjBufSize(largura_, altura_, TJSAMP_420);
-    if (preciso > capacidade_) {
-      if (saida_) tjFree(saida_);
-      saida_ = tjAlloc(static_cast<int>(preciso));
-      capacidade_ = saida_ ? preciso : 0;
-      if (!saida_) return base::falha("turbojpeg: sem memória");
-    }
-    unsigned long tamanho = capacidade_;
-    int rc =
-        tjCompress2(jpeg_, reinterpret_cast<unsigned char*>(imagem_->data), largura_, imagem_->bytes_per_line, altura_,
-                    formato_, &saida_, &tamanho, TJSAMP_420, qualidade_, TJFLAG_NOREALLOC | TJFLAG_FASTDCT);
-    if (rc != 0) return base::falha(std::string("turbojpeg: ") + tjGetErrorStr2(jpeg_));
-    base::Bytes p(4 + tamanho);
-    p[0] = std::uint8_t(largura_ >> 8), p[1] = std::uint8_t(largura_);
-    p[2] = std::uint8_t(altura_ >> 8), p[3] = std::uint8_t(altura_);
-    std::copy(saida_, saida_ + tamanho, p.begin() + 4);
-    return std::optional<base::Bytes>(std::move(p));
+    auto p = jpeg_.quadro(reinterpret_cast<const unsigned char*>(imagem_->data), largura_, imagem_->bytes_per_line,
+                          altura_, formato_, qualidade_);
+    if (!p) return base::falha(p.error());
+    return std::optional<base::Bytes>(std::move(*p));
   }
 
   Conexao d_;
@@ -250,9 +235,7 @@ class CapturaX11 final : public Captura {
   std::vector<std::uint32_t> cursor_;
   int cursorL_ = 0, cursorA_ = 0, quenteX_ = 0, quenteY_ = 0, cursorX_ = 0, cursorY_ = 0;
   unsigned long serialCursor_ = 0;
-  tjhandle jpeg_ = nullptr;
-  unsigned char* saida_ = nullptr;
-  unsigned long capacidade_ = 0;
+  CodificadorJPEG jpeg_;
 };
 
 }  // namespace

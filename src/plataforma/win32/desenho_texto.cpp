@@ -67,9 +67,7 @@ std::vector<std::uint8_t> coberturaDe(HFONT fonte, const std::wstring& t, RECT c
   }
   Imagem* rascunho = &*guardado;
   ::GdiFlush();
-  for (int y = 0; y < h; ++y)
-    std::memset(rascunho->nativa().bits + static_cast<std::size_t>(y) * rascunho->passo(), 0,
-                4 * static_cast<std::size_t>(w));
+  for (int y = 0; y < h; ++y) std::memset(pixelEm(rascunho->nativa(), 0, y), 0, 4 * static_cast<std::size_t>(w));
   HDC dc = ::CreateCompatibleDC(nullptr);
   if (!dc) return cobertura;
   HGDIOBJ bitmapAnterior = ::SelectObject(dc, rascunho->nativa().dib);
@@ -83,7 +81,7 @@ std::vector<std::uint8_t> coberturaDe(HFONT fonte, const std::wstring& t, RECT c
   // covered channel.
   std::size_t i = 0;
   for (int y = 0; y < h; ++y) {
-    const std::uint8_t* p = rascunho->nativa().bits + static_cast<std::size_t>(y) * rascunho->passo();
+    const std::uint8_t* p = pixelEm(rascunho->nativa(), 0, y);
     for (int x = 0; x < w; ++x, ++i, p += 4) cobertura[i] = std::max({p[0], p[1], p[2]});
   }
   ::SelectObject(dc, fonteAnterior);
