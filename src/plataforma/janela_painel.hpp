@@ -74,6 +74,10 @@ struct EventosPainel {
   std::function<void(int delta)> roda;
   // Work posted with postar() is due.
   std::function<void()> postado;
+  // The window's scale changed (it went to a monitor of another scale, or the display's DPI or
+  // scale factor changed): escala() gives the new one. Controls stay where they were, in device
+  // pixels that now mean something else, until they are placed again.
+  std::function<void()> escalaMudou;
 };
 
 class JanelaPainel {
@@ -86,7 +90,8 @@ class JanelaPainel {
   virtual JanelaNativa* nativa() = 0;
   // The display's DPI / 96 times the window system's scale factor; 1 when the display reports none.
   virtual double escala() const = 0;
-  // Gives the client area this size, not resizable by the user, and centres the window on the screen.
+  // Gives the client area this size, not resizable by the user. Before the window is first shown
+  // it is centred on the screen; once shown it stays where it is.
   virtual void definirTamanho(int largura, int altura) = 0;
   // Shows the window; rodar() then handles its events until it is closed.
   virtual void mostrarJanela() = 0;
@@ -101,6 +106,8 @@ class JanelaPainel {
   // A field's text, or a button's caption (UTF-8).
   virtual std::string texto(Controle c) const = 0;
   virtual void definirTexto(Controle c, const std::string& texto) = 0;
+  // A field's font from now on (null: the system's), at the window's current scale.
+  virtual void definirFonte(Controle c, const Fonte* fonte) = 0;
   virtual void focar(Controle c) = 0;
   // Asks for a paint pass of the control, or of the window's client area for 0.
   virtual void invalidar(Controle c) = 0;

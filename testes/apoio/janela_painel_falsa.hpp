@@ -20,6 +20,7 @@ class JanelaFalsa : public plataforma::JanelaPainel {
     std::string texto;
     int x = 0, y = 0, w = 10, h = 10;
     bool visivel = false;
+    const plataforma::Fonte* fonte = nullptr;  // a field's
   };
 
   plataforma::JanelaNativa* nativa() override { return nullptr; }
@@ -29,8 +30,9 @@ class JanelaFalsa : public plataforma::JanelaPainel {
   void rodar() override {}
 
   plataforma::Controle criarControle(plataforma::TipoControle tipo, const std::string& texto,
-                                     const plataforma::AparenciaCampo&) override {
+                                     const plataforma::AparenciaCampo& a) override {
     controles.push_back({tipo, texto});
+    if (ehCampo(static_cast<plataforma::Controle>(controles.size()))) controles.back().fonte = a.fonte;
     return static_cast<plataforma::Controle>(controles.size());
   }
   void colocar(plataforma::Controle c, int x, int y, int w, int h) override {
@@ -40,6 +42,7 @@ class JanelaFalsa : public plataforma::JanelaPainel {
   bool visivel(plataforma::Controle c) const override { return controles.at(c - 1).visivel; }
   std::string texto(plataforma::Controle c) const override { return controles.at(c - 1).texto; }
   void definirTexto(plataforma::Controle c, const std::string& t) override { at(c).texto = t; }
+  void definirFonte(plataforma::Controle c, const plataforma::Fonte* f) override { at(c).fonte = f; }
   // Moves the focus as the window system does: the field that loses it is told, then the one
   // that gains it.
   void focar(plataforma::Controle c) override {

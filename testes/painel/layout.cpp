@@ -30,6 +30,46 @@ TEST_F(Layout, EntrarEEmailNaEscala) {
   }
 }
 
+// Moved to a monitor of another scale, the panel is laid out, sized and lettered as if it had
+// started there, and the list keeps the same rows in view.
+TEST_F(Layout, MudaDeEscalaComoSeTivesseComecadoNela) {
+  guardarLogin(testes::loginDeTeste());
+  auto comLinhas = [&](double escala) -> painel& {
+    janela = std::make_unique<testes::JanelaFalsa>();
+    auto& p = iniciar(escala);
+    conta::Resposta r;
+    for (int i = 0; i < 12; ++i) r.Dispositivos.push_back({std::to_string(100000000 + i), "pc", true, 0});
+    p.mostrarLista(r);
+    return p;
+  };
+  for (auto [de, para] : {std::pair{1.0, 2.0}, {2.0, 1.0}, {1.0, 1.5}}) {
+    SCOPED_TRACE(testing::Message() << de << " → " << para);
+    comLinhas(para);
+    const auto esperados = janela->controles;
+
+    auto& p = comLinhas(de);
+    p.rolagem = p.alt();  // the second row at the top
+    janela->invalidados.clear();
+    p.mudarEscala(para, testes::fontesEm(para));
+
+    EXPECT_EQ(janela->largura, p.n(larguraPainel));
+    EXPECT_EQ(janela->altura, p.n(alturaPainel));
+    EXPECT_EQ(janela->largura, static_cast<int>(larguraPainel * para));
+    ASSERT_EQ(janela->controles.size(), esperados.size());
+    for (std::size_t i = 0; i < esperados.size(); ++i) {
+      SCOPED_TRACE(i + 1);
+      const auto &a = janela->controles[i], &b = esperados[i];
+      EXPECT_EQ(std::tie(a.x, a.y, a.w, a.h, a.visivel), std::tie(b.x, b.y, b.w, b.h, b.visivel));
+      if (janela->ehCampo(static_cast<plataforma::Controle>(i + 1))) {
+        ASSERT_NE(a.fonte, nullptr);
+        EXPECT_EQ(a.fonte->px(), testes::fontesEm(para).normal->px());
+      }
+    }
+    EXPECT_EQ(p.rolagem, p.alt());
+    EXPECT_NE(std::ranges::find(janela->invalidados, 0), janela->invalidados.end());
+  }
+}
+
 TEST_F(Layout, ListaComESemFaixa) {
   guardarLogin(testes::loginDeTeste());
   struct Caso {
@@ -77,7 +117,9 @@ TEST_F(Layout, LigarOAcessoPeloEstadoDoAgente) {
     auto& p = iniciar();
     auto [x, y, w, h, visivel] = lugar(botao(idLigar));
     EXPECT_EQ(visivel, c.visivel);
-    if (c.visivel) EXPECT_EQ((Lugar{x, y, w, h, visivel}), (Lugar{24, c.y, 212, 38, true}));
+    if (c.visivel) {
+      EXPECT_EQ((Lugar{x, y, w, h, visivel}), (Lugar{24, c.y, 212, 38, true}));
+    }
     EXPECT_EQ(std::get<4>(lugar(botao(idMostrarSenha))), c.mostrar);
     (void)p;
   }

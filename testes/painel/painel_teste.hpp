@@ -141,6 +141,7 @@ class PainelTeste : public testing::Test {
     p = std::make_unique<visualizador::painel>(dependencias());
     p->hwnd = janela.get();
     p->escala = escala;
+    p->f = fontesEm(escala);
     janela->aoFoco = [this](plataforma::Controle c, bool ganhou) { p->focoCampo(c, ganhou); };
     p->iniciar();
     return *p;

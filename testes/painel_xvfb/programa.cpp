@@ -1,5 +1,6 @@
 // The panel's screens, typing, Tab, Enter, the wheel and the close button, at 96 and 144 DPI.
 #include "bancada.hpp"
+#include "comum/xsettings.hpp"
 
 namespace {
 
@@ -107,5 +108,58 @@ TEST_P(PainelXvfb, RodaSobreABarraRolaALista) {
 
 INSTANTIATE_TEST_SUITE_P(Escalas, PainelXvfb, testing::Values(1.0, 1.5),
                          [](const auto& i) { return i.param == 1.0 ? std::string("96dpi") : std::string("144dpi"); });
+
+// The display's DPI changed while the panel is open (a desktop's font setting, or the window taken
+// to a monitor of another density): the panel is then laid out, sized and lettered at the new
+// scale, and the controls the user clicks are where the picture shows them.
+class PainelMudaDeDpi : public BancadaPainel {
+ public:
+  double escala() const override { return atual; }
+  double atual = 1;
+
+  // The client area's size, as the window manager reports it.
+  std::string geometria() { return x->rodar({"xdotool", "getwindowgeometry", janela}).texto; }
+  bool esperarTamanho() {
+    const std::string g = "Geometry: " + std::to_string(n(820)) + "x" + std::to_string(n(540));
+    return testes::esperarAte([&] { return geometria().find(g) != std::string::npos; }, 20s);
+  }
+};
+
+TEST_F(PainelMudaDeDpi, SegueADpiDaTela) {
+  if (windows()) GTEST_SKIP() << "um programa do Windows sob o Wine não recebe a mudança de DPI da área de trabalho";
+  testes::GerenteXSettings desktop(x->display());
+  ASSERT_TRUE(desktop.valido());
+  criarConta("outra");
+  abrirPainel();
+  ASSERT_TRUE(esperarTela("login")) << telaMostrada() << "\n" << testes::lerArquivo(log());
+  ASSERT_TRUE(esperarTamanho()) << geometria();
+
+  desktop.publicar(144);
+  atual = 1.5;
+  ASSERT_TRUE(esperarTamanho()) << geometria();
+  ASSERT_TRUE(esperarTela("login")) << telaMostrada();
+  auto img = captura();
+  ASSERT_TRUE(img);
+  EXPECT_EQ(cor(*img, n(424), n(269)), corAzul) << "\"Entrar\"";
+  EXPECT_EQ(cor(*img, n(512), n(132)), corAzul) << "the focused e-mail field's frame";
+  guardarCaptura("144dpi");
+  // Clicked where the picture shows them, the fields take the typing and "Entrar" signs in.
+  clicar(540, 151);
+  x->rodar({"xdotool", "type", "--delay", "15", email});
+  clicar(540, 219);
+  x->rodar({"xdotool", "type", "--delay", "15", senhaConta});
+  clicar(424, 269);
+  ASSERT_TRUE(esperarTela("conta")) << telaMostrada() << "\n" << testes::lerArquivo(log());
+
+  // And back.
+  desktop.publicar(96);
+  atual = 1;
+  ASSERT_TRUE(esperarTamanho()) << geometria();
+  EXPECT_TRUE(esperarTela("conta")) << telaMostrada();
+  clicar(84, 511);
+  EXPECT_TRUE(esperarTela("config")) << telaMostrada();
+
+  EXPECT_EQ(fechar(), 0) << testes::lerArquivo(log());
+}
 
 }  // namespace

@@ -83,6 +83,7 @@ class JanelaPainelWin32 : public ::testing::Test {
     e.listaMao = [](int x, int) { return x < 50; };
     e.roda = [this](int d) { anotar("roda " + std::to_string(d)); };
     e.postado = [this, fio] { anotar(std::string("postado") + fio()); };
+    e.escalaMudou = [this] { anotar("escala"); };
     return e;
   }
 
@@ -425,6 +426,34 @@ TEST_F(JanelaPainelWin32, TextosECores) {
   EXPECT_EQ(lb.lbColor, plataforma::corGdi(corFundoCampo));
   ::ReleaseDC(hwnd_, dc);
   EXPECT_EQ(::SendMessageW(filho(campo), WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(fonte_->nativa().fonte));
+}
+
+// Taken to a monitor of another DPI, the window takes the rectangle the system suggests and tells
+// the viewer, which then sizes it again without moving it, and gives its fields their new fonts.
+TEST_F(JanelaPainelWin32, MudancaDeDpi) {
+  RECT sugerido{40, 30, 40 + 700, 30 + 520};
+  ::SendMessageW(hwnd_, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&sugerido));
+  RECT f{};
+  ::GetWindowRect(hwnd_, &f);
+  EXPECT_EQ(f.left, 40);
+  EXPECT_EQ(f.top, 30);
+  EXPECT_EQ(f.right - f.left, 700);
+  EXPECT_EQ(so("escala").size(), 1u);
+
+  janela_->definirTamanho(600, 450);
+  RECT c{};
+  ::GetClientRect(hwnd_, &c);
+  EXPECT_EQ(c.right - c.left, 600);
+  EXPECT_EQ(c.bottom - c.top, 450);
+  ::GetWindowRect(hwnd_, &f);
+  EXPECT_EQ(f.left, 40) << "centrada de novo";
+  EXPECT_EQ(f.top, 30);
+
+  const plataforma::Fonte maior(22, 400);
+  janela_->definirFonte(campo, &maior);
+  EXPECT_EQ(::SendMessageW(filho(campo), WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(maior.nativa().fonte));
+  janela_->definirFonte(botao, &maior);        // not a field: nothing to do
+  janela_->definirFonte(campo, fonte_.get());  // before this font goes
 }
 
 }  // namespace janela_painel_win32

@@ -34,7 +34,17 @@ JanelaPainelGtk::~JanelaPainelGtk() {
   if (janela_) gtk_widget_destroy(janela_);
   vivos_->aberta = false;
   esquecerWidgets();
+  soltarTela();
   if (laco_) g_main_loop_unref(laco_);
+}
+
+// The screen outlives the window: its handler must not reach a window that is gone.
+void JanelaPainelGtk::soltarTela() {
+  if (!tela_) return;
+  if (aoMudarDpi_) g_signal_handler_disconnect(tela_, aoMudarDpi_);
+  aoMudarDpi_ = 0;
+  g_object_unref(tela_);
+  tela_ = nullptr;
 }
 
 void JanelaPainelGtk::criar(const std::string& titulo) {
@@ -55,6 +65,11 @@ void JanelaPainelGtk::criar(const std::string& titulo) {
   g_signal_connect(janela_, "map-event", G_CALLBACK(aoMapear), this);
   g_signal_connect(janela_, "key-press-event", G_CALLBACK(aoTeclar), this);
   g_signal_connect(janela_, "scroll-event", G_CALLBACK(aoRolar), this);
+  // The scale changes with the monitor the window is on (its scale factor) and with the
+  // display's DPI (a desktop's setting, which GDK gives the screen).
+  g_signal_connect(janela_, "notify::scale-factor", G_CALLBACK(aoMudarEscala), this);
+  tela_ = GDK_SCREEN(g_object_ref(gtk_widget_get_screen(janela_)));
+  aoMudarDpi_ = g_signal_connect(tela_, "notify::resolution", G_CALLBACK(aoMudarEscala), this);
   // Before the children: the controls are drawn over the painted client area.
   g_signal_connect(fixo_, "draw", G_CALLBACK(aoDesenhar), this);
 }
@@ -71,15 +86,22 @@ int JanelaPainelGtk::logico(int dispositivo) const {
 
 int JanelaPainelGtk::dispositivo(double logico) const { return emDispositivo(logico, fator()); }
 
-double JanelaPainelGtk::escala() const { return escalaDe(janela_); }
+double JanelaPainelGtk::escala() const { return escalaDada_ = escalaDe(janela_); }
+
+// Reported once per change of what escala() gives, whichever of the two moved.
+void JanelaPainelGtk::aoMudarEscala(GObject*, GParamSpec*, gpointer dados) {
+  auto* eu = static_cast<JanelaPainelGtk*>(dados);
+  if (!eu->janela_ || escalaDe(eu->janela_) == eu->escalaDada_) return;
+  if (eu->eventos_.escalaMudou) eu->eventos_.escalaMudou();
+}
 
 void JanelaPainelGtk::definirTamanho(int largura, int altura) {
   if (!janela_) return;
   largura_ = std::max(1, largura);
   altura_ = std::max(1, altura);
-  // Not resizable: GTK makes the window exactly what its content asks for.
+  // Not resizable: GTK makes the window exactly what its content asks for. It is centred when it
+  // is first shown (aoMapear); after that it stays where the user has it.
   gtk_widget_set_size_request(fixo_, logico(largura_), logico(altura_));
-  if (gtk_widget_get_mapped(janela_)) centrar();
 }
 
 // Centres the outer window, frame included, on the primary monitor. The frame's size is known
@@ -141,6 +163,7 @@ void JanelaPainelGtk::aoDestruir(GtkWidget*, gpointer dados) {
   for (auto& c : eu->controles_)
     if (c.widget) g_signal_handlers_disconnect_by_data(c.widget, eu);
   if (eu->fixo_) g_signal_handlers_disconnect_by_data(eu->fixo_, eu);
+  eu->soltarTela();
   eu->esquecerWidgets();
   if (eu->lacoMenu_) g_main_loop_quit(eu->lacoMenu_);
   g_main_loop_quit(eu->laco_);

@@ -90,21 +90,29 @@ GtkWidget* JanelaPainelGtk::novoCampo(bool senha, const std::string& texto, cons
              " border: none; border-radius: 0; box-shadow: none; outline: none; background-image: none;"
              " background-color: " +
                  corCss(aparencia.corFundo) + "; color: " + cor + "; caret-color: " + cor + "; }");
-  // The font as attributes, not CSS: its size is then exactly the viewer's pixels, whatever
-  // the theme and the display's DPI make of CSS sizes.
-  if (aparencia.fonte) {
-    PangoFontDescription* d = pango_font_description_copy(aparencia.fonte->nativa().descricao);
-    pango_font_description_set_absolute_size(d, static_cast<double>(aparencia.fonte->px()) * PANGO_SCALE / fator());
-    PangoAttrList* atributos = pango_attr_list_new();
-    pango_attr_list_insert(atributos, pango_attr_font_desc_new(d));
-    gtk_entry_set_attributes(GTK_ENTRY(e), atributos);
-    pango_attr_list_unref(atributos);
-    pango_font_description_free(d);
-  }
+  aplicarFonte(e, aparencia.fonte);
   g_signal_connect(e, "activate", G_CALLBACK(aoAtivarCampo), this);
   g_signal_connect(e, "focus-in-event", G_CALLBACK(aoFocoCampo), this);
   g_signal_connect(e, "focus-out-event", G_CALLBACK(aoFocoCampo), this);
   return e;
+}
+
+// The font as attributes, not CSS: its size is then exactly the viewer's pixels at the window's
+// current scale factor, whatever the theme and the display's DPI make of CSS sizes.
+void JanelaPainelGtk::aplicarFonte(GtkWidget* e, const Fonte* fonte) {
+  PangoAttrList* atributos = pango_attr_list_new();
+  if (fonte) {
+    PangoFontDescription* d = pango_font_description_copy(fonte->nativa().descricao);
+    pango_font_description_set_absolute_size(d, static_cast<double>(fonte->px()) * PANGO_SCALE / fator());
+    pango_attr_list_insert(atributos, pango_attr_font_desc_new(d));
+    pango_font_description_free(d);
+  }
+  gtk_entry_set_attributes(GTK_ENTRY(e), atributos);
+  pango_attr_list_unref(atributos);
+}
+
+void JanelaPainelGtk::definirFonte(Controle c, const Fonte* fonte) {
+  if (GtkWidget* w = widget(c); w && GTK_IS_ENTRY(w)) aplicarFonte(w, fonte);
 }
 
 void JanelaPainelGtk::aoAtivarCampo(GtkEntry*, gpointer dados) {

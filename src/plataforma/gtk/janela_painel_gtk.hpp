@@ -63,6 +63,7 @@ class JanelaPainelGtk final : public JanelaPainel {
   bool visivel(Controle c) const override;
   std::string texto(Controle c) const override;
   void definirTexto(Controle c, const std::string& texto) override;
+  void definirFonte(Controle c, const Fonte* fonte) override;
   void focar(Controle c) override;
   void invalidar(Controle c) override;
 
@@ -81,11 +82,13 @@ class JanelaPainelGtk final : public JanelaPainel {
   Controle controleDe(GtkWidget* w) const;
   void centrar();
   void esquecerWidgets();
+  void soltarTela();
 
   // Each makes its kind of control; criarControle records it.
   GtkWidget* novoCampo(bool senha, const std::string& texto, const AparenciaCampo& aparencia);
   GtkWidget* novoBotao(bool tabulavel);
   GtkWidget* novaLista();
+  void aplicarFonte(GtkWidget* campo, const Fonte* fonte);
 
   void moverFoco(bool paraTras);
 
@@ -94,6 +97,7 @@ class JanelaPainelGtk final : public JanelaPainel {
   static gboolean aoDesenhar(GtkWidget*, cairo_t*, gpointer eu);
   static gboolean aoTeclar(GtkWidget*, GdkEventKey*, gpointer eu);
   static gboolean aoRolar(GtkWidget*, GdkEventScroll*, gpointer eu);
+  static void aoMudarEscala(GObject*, GParamSpec*, gpointer eu);
   static void aoAtivarCampo(GtkEntry*, gpointer eu);
   static gboolean aoFocoCampo(GtkWidget*, GdkEventFocus*, gpointer eu);
   static gboolean aoDesenharBotao(GtkWidget*, cairo_t*, gpointer eu);
@@ -119,6 +123,10 @@ class JanelaPainelGtk final : public JanelaPainel {
   bool maoNaLista_ = false;
   bool centrado_ = false;
   int largura_ = 0, altura_ = 0;  // device pixels
+  // The scale last given to the viewer, and the screen's handler that reports a change of DPI.
+  mutable double escalaDada_ = 0;
+  GdkScreen* tela_ = nullptr;
+  gulong aoMudarDpi_ = 0;
 };
 
 }  // namespace plataforma::painel_gtk

@@ -134,6 +134,8 @@ LRESULT JanelaPainelWin32::tratar(UINT m, WPARAM w, LPARAM l) {
       const RECT* r = reinterpret_cast<const RECT*>(l);
       ::SetWindowPos(hwnd_, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
+      // The panel then lays itself out again at the new scale, as if it had started there.
+      if (eventos_.escalaMudou) eventos_.escalaMudou();
       return 0;
     }
     case wmPostado: {
@@ -190,8 +192,13 @@ void JanelaPainelWin32::definirTamanho(int largura, int altura) {
   if (!(ajustarParaDpi && dpi != 0 && ajustarParaDpi(&r, wsPainel, FALSE, 0, dpi)))
     ::AdjustWindowRectEx(&r, wsPainel, FALSE, 0);
   int w = r.right - r.left, h = r.bottom - r.top;
-  const int x = (::GetSystemMetrics(SM_CXSCREEN) - w) / 2, y = (::GetSystemMetrics(SM_CYSCREEN) - h) / 2;
-  ::SetWindowPos(hwnd_, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+  // Centred until the user has seen the window; after that (a change of DPI) it stays put.
+  const UINT mover = ::IsWindowVisible(hwnd_) ? SWP_NOMOVE : 0;
+  auto colocar = [&] {
+    ::SetWindowPos(hwnd_, nullptr, (::GetSystemMetrics(SM_CXSCREEN) - w) / 2, (::GetSystemMetrics(SM_CYSCREEN) - h) / 2,
+                   w, h, SWP_NOZORDER | SWP_NOACTIVATE | mover);
+  };
+  colocar();
   // A frame the arithmetic did not foresee (a theme's, a caption wrapped) is made up for once.
   RECT c{};
   ::GetClientRect(hwnd_, &c);
@@ -199,8 +206,7 @@ void JanelaPainelWin32::definirTamanho(int largura, int altura) {
   if (dw != 0 || dh != 0) {
     w += dw;
     h += dh;
-    ::SetWindowPos(hwnd_, nullptr, (::GetSystemMetrics(SM_CXSCREEN) - w) / 2, (::GetSystemMetrics(SM_CYSCREEN) - h) / 2,
-                   w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    colocar();
   }
 }
 

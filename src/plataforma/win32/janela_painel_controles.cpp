@@ -185,6 +185,15 @@ void JanelaPainelWin32::definirTexto(Controle c, const std::string& texto) {
   ::SetWindowTextW(k.hwnd, windows::largo(texto).c_str());
 }
 
+void JanelaPainelWin32::definirFonte(Controle c, const Fonte* fonte) {
+  if (!controle(c)) return;
+  auto& k = controles_[static_cast<std::size_t>(c) - 1];
+  if (!k.hwnd || !ehCampo(k.tipo)) return;
+  k.aparencia.fonte = fonte;
+  // Null gives the field the system's font back.
+  ::SendMessageW(k.hwnd, WM_SETFONT, fonte ? reinterpret_cast<WPARAM>(fonte->nativa().fonte) : 0, TRUE);
+}
+
 void JanelaPainelWin32::darFoco(HWND h) {
   if (!::IsWindow(h) || !::IsWindowVisible(h)) return;
   ::SetFocus(h);

@@ -65,6 +65,7 @@ class JanelaPainelWin32 final : public JanelaPainel {
   bool visivel(Controle c) const override;
   std::string texto(Controle c) const override;
   void definirTexto(Controle c, const std::string& texto) override;
+  void definirFonte(Controle c, const Fonte* fonte) override;
   void focar(Controle c) override;
   void invalidar(Controle c) override;
 

@@ -106,6 +106,18 @@ plataforma::EventosPainel painel::eventos() {
   return ev;
 }
 
+void painel::mudarEscala(double nova, const fontes& novas) {
+  // The list keeps its place: the same rows at the top, in the new scale's pixels.
+  if (escala > 0) rolagem = static_cast<int>(rolagem * (nova / escala) + 0.5);
+  escala = nova;
+  f = novas;
+  for (const auto& c : campos) hwnd->definirFonte(c.hwnd, f.normal);
+  hwnd->definirTamanho(n(larguraPainel), n(alturaPainel));
+  posicionar();
+  limitarRolagem();
+  redesenhar();
+}
+
 bool painel::mostrarFaixa() const { return logado && local.existe && local.Conta.empty(); }
 
 void painel::redesenhar() {

@@ -162,6 +162,9 @@ class painel {
   void montar();
   void posicionar();
   void redesenhar();
+  // The window's scale changed: the fonts made for it, then every control placed again and the
+  // whole window repainted, as if the panel had started at that scale.
+  void mudarEscala(double escala, const fontes& novas);
   void irPara(visualizador::tela t);
   void voltar();
   void enter();

@@ -23,6 +23,11 @@ plataforma::EventosPainel eventosDaJanela(painel& p) {
       desenharBotao(p, {b, &dc, 0, 0, w, h, estado.apertado, estado.foco});
     });
   };
+  ev.escalaMudou = [&p] {
+    const double e = p.hwnd->escala();
+    p.mudarEscala(e, criarFontes(e));
+    aplicarMarca(p.hwnd->nativa(), e);
+  };
   return ev;
 }
 
