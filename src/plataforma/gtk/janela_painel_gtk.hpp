@@ -104,6 +104,7 @@ class JanelaPainelGtk final : public JanelaPainel {
   static gboolean aoCruzarLista(GtkWidget*, GdkEventCrossing*, gpointer eu);
   static gboolean aoBotaoLista(GtkWidget*, GdkEventButton*, gpointer eu);
   void apontarLista(double x, double y);
+  void reapontarLista();
 
   EventosPainel eventos_;
   std::shared_ptr<Vivos> vivos_;

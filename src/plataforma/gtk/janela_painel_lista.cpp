@@ -55,6 +55,20 @@ void JanelaPainelGtk::apontarLista(double x, double y) {
   definirMao(gw, mao);
 }
 
+// Where the pointer is now, asked rather than told: after a menu, whose grab kept the pointer's
+// comings and goings from the list (and whose end may tell the list of a pointer long gone, when
+// the menu went with a click outside).
+void JanelaPainelGtk::reapontarLista() {
+  if (!lista_ || !gtk_widget_get_realized(lista_)) return;
+  GdkDevice* ponteiro = gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(lista_)));
+  double x = 0, y = 0;
+  GdkWindow* sob = ponteiro ? gdk_device_get_window_at_position_double(ponteiro, &x, &y) : nullptr;
+  if (sob && sob == gtk_widget_get_window(lista_))
+    apontarLista(x, y);
+  else if (eventos_.listaSaida)
+    eventos_.listaSaida();
+}
+
 gboolean JanelaPainelGtk::aoMoverLista(GtkWidget*, GdkEventMotion* ev, gpointer dados) {
   static_cast<JanelaPainelGtk*>(dados)->apontarLista(ev->x, ev->y);
   return TRUE;

@@ -61,6 +61,7 @@ class JanelaGtk final : public JanelaSessao {
 
   ~JanelaGtk() override {
     soltarTeclado();
+    // Its destruction releases what is held, as when it is closed.
     if (janela_) gtk_widget_destroy(janela_);
     esquecer();
     if (laco_) g_main_loop_unref(laco_);
@@ -141,9 +142,13 @@ class JanelaGtk final : public JanelaSessao {
     janela_ = area_ = nullptr;
   }
 
+  // Closed, by its close box or by a shortcut the desktop kept for itself (Alt+F4 where the
+  // keyboard could not be taken): the keys and buttons still held go up on the remote computer,
+  // whose releases would otherwise never come.
   static void aoDestruir(GtkWidget*, gpointer dados) {
     auto* eu = static_cast<JanelaGtk*>(dados);
     eu->soltarTeclado();
+    eu->soltarPresas();
     eu->esquecer();
     g_main_loop_quit(eu->laco_);
   }
@@ -395,22 +400,35 @@ class JanelaGtk final : public JanelaSessao {
     GdkSeat* assento = gdk_display_get_default_seat(gtk_widget_get_display(janela_));
     agarrado_ = gdk_seat_grab(assento, gtk_widget_get_window(janela_), GDK_SEAT_CAPABILITY_KEYBOARD, FALSE, nullptr,
                               nullptr, nullptr, nullptr) == GDK_GRAB_SUCCESS;
-    if (agarrado_ && vigia_ == 0) vigia_ = g_timeout_add(intervaloVigia, vigiarFoco, this);
+    if (agarrado_ && vigia_ == 0 && vigiaSabe()) vigia_ = g_timeout_add(intervaloVigia, vigiarFoco, this);
   }
 
   // While the keyboard is ours, X tells of the focus going to another window only as a change
   // "while grabbed", which GDK keeps to itself: no focus-out comes. The window manager's record
   // of the active window says it instead.
+  // Only an X window manager that keeps that record tells anything; a Wayland compositor sends
+  // the focus's changes as they are, and the watch is not started there.
+  bool vigiaSabe() const {
+#ifdef GDK_WINDOWING_X11
+    GdkScreen* tela = gtk_widget_get_screen(janela_);
+    return GDK_IS_X11_SCREEN(tela) &&
+           gdk_x11_screen_supports_net_wm_hint(tela, gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW"));
+#else
+    return false;
+#endif
+  }
   static constexpr guint intervaloVigia = 100;  // ms
+  // No active window counts as another one: under XWayland it is what the record says while a
+  // Wayland window has the focus, and which window has it cannot be told.
   static gboolean vigiarFoco(gpointer dados) {
     auto* eu = static_cast<JanelaGtk*>(dados);
     if (!eu->janela_) return G_SOURCE_CONTINUE;
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     GdkWindow* ativa = gdk_screen_get_active_window(gtk_widget_get_screen(eu->janela_));
     G_GNUC_END_IGNORE_DEPRECATIONS
-    const bool outra = ativa && ativa != gtk_widget_get_window(eu->janela_);
+    const bool nossa = ativa && ativa == gtk_widget_get_window(eu->janela_);
     if (ativa) g_object_unref(ativa);
-    if (!outra) return G_SOURCE_CONTINUE;
+    if (nossa) return G_SOURCE_CONTINUE;
     eu->vigia_ = 0;  // soltarTeclado must not remove the source being run
     eu->focada_ = false;
     eu->soltarTeclado();
