@@ -227,7 +227,8 @@ class Sway {
   }
   // Keys typed on a virtual keyboard of an XKB layout ("us", or "br" for ABNT2) with its real key
   // map: items "texto:...", "tecla:NAME", "desce:NAME", "sobe:NAME" (keysym names, such as
-  // Return, Alt_L, F4). Whether every item could be typed.
+  // Return, Alt_L, F4), "pausa:MS" (a wait, the keys held as they are). Whether every item could
+  // be typed.
   bool teclar(const std::vector<std::string>& itens, const std::string& layout = "us") const {
     std::vector<std::string> args{"teclar", layout};
     args.insert(args.end(), itens.begin(), itens.end());

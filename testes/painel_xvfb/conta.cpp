@@ -212,15 +212,19 @@ TEST_F(ContaXvfb, ContaEAcessoPeloPainel) {
     return img && cor(*img, n(293) + n(12), n(98) + linha * n(64) + n(50)) == corGelo;
   };
   EXPECT_TRUE(testes::esperarAte(destacada)) << "a linha sob o ponteiro não se destacou";
-  ASSERT_TRUE(testes::repetirAte(
-      [&] {
-        x->rodar({"xdotool", "click", "3"});
-      },
-      [&] { return menuAberto(); }))
-      << "o menu da linha não abriu" << tudo();
-  x->rodar({"xdotool", "mousemove", "5", "5", "click", "1"});
-  EXPECT_TRUE(testes::esperarAte([&] { return !menuAberto(); })) << "o menu não fechou";
-  EXPECT_TRUE(testes::esperarAte([&] { return !destacada(); })) << "a linha ficou destacada";
+  // Wine's menus do not hear a click on another X client's window (the root's): there the menu
+  // is only the step below.
+  if (!windows()) {
+    ASSERT_TRUE(testes::repetirAte(
+        [&] {
+          x->rodar({"xdotool", "click", "3"});
+        },
+        [&] { return menuAberto(); }))
+        << "o menu da linha não abriu" << tudo();
+    x->rodar({"xdotool", "mousemove", "5", "5", "click", "1"});
+    EXPECT_TRUE(testes::esperarAte([&] { return !menuAberto(); })) << "o menu não fechou";
+    EXPECT_TRUE(testes::esperarAte([&] { return !destacada(); })) << "a linha ficou destacada";
+  }
 
   // Remove it through the row's menu, after saying yes.
   x->rodar({"xdotool", "windowactivate", "--sync", janela});

@@ -6,7 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "base/hex.hpp"
 #include "comum/wayland.hpp"
+#include "conta/conta.hpp"
+#include "plataforma/maquina.hpp"
+#include "seguranca/seguranca.hpp"
 #include "visualizador/janelas/logo.hpp"
 
 namespace {
@@ -88,6 +92,31 @@ class PainelWayland : public testing::Test {
     apontar(x, y);
     ASSERT_TRUE(sway->clicar());
   }
+  // Computers "computador 0" to n-1 in the account, each linked while a stand-in of its agent is
+  // connected (the server links only a computer it hears from, signed in from the same computer).
+  void vincular(int n) {
+    const std::string maquina = seguranca::hashMaquina(plataforma::guidMaquina());
+    conta::Pedido entrada;
+    entrada.Acao = "entrar";
+    entrada.Email = email;
+    entrada.Login = base::hex(seguranca::ChaveLogin(senhaConta, email));
+    entrada.Maquina = maquina;
+    auto sessao = conta::Pedir(srv->endereco(), "", nullptr, entrada);
+    ASSERT_TRUE(sessao) << sessao.error().texto;
+    for (int i = 0; i < n; ++i) {
+      const std::string id = std::to_string(100000100 + i);
+      auto agente = testes::conexaoDeAgente(srv->endereco(), id, maquina);
+      ASSERT_TRUE(agente) << agente.error().texto;
+      conta::Pedido p;
+      p.Acao = "vincular";
+      p.Token = sessao->Token;
+      p.ID = id;
+      p.Nome = "computador " + std::to_string(i);
+      auto r = conta::Pedir(srv->endereco(), "", nullptr, p);
+      ASSERT_TRUE(r) << r.error().texto;
+    }
+  }
+
   // Signs in on the sign-in screen from the keyboard: the e-mail, Tab, the password, Enter.
   void entrar() {
     ASSERT_TRUE(esperarTela("login")) << telaMostrada(img) << "\n" << testes::lerArquivo(log());
@@ -125,6 +154,41 @@ TEST_F(PainelWayland, EntraPeloTecladoEMudaDeTelaPeloPonteiro) {
   // Closed as the compositor closes a window (Shift+Super+Q's kill), it ends with status 0.
   ASSERT_TRUE(sway->swaymsg("[con_id=" + std::to_string(janela->id()) + "] kill"));
   EXPECT_EQ(painel.esperar(30s), 0) << testes::lerArquivo(log());
+}
+
+// The row under the pointer stands out. Its menu, dismissed by a click outside the panel, leaves
+// none standing out: the crossings the menu's grab swallowed or made up are not trusted.
+TEST_F(PainelWayland, MenuFechadoComCliqueForaNaoDeixaLinhaDestacada) {
+  vincular(1);
+  if (HasFatalFailure()) return;
+  abrir();
+  entrar();
+  if (HasFatalFailure()) return;
+  // The list's first row, 64 pixels from the list's top (98); the highlight's colour at its left
+  // edge, where nothing else is drawn.
+  constexpr int topo = 98, esquerda = 293;
+  auto destacada = [&] { return (img = captura()) && cor(*img, esquerda + 12, topo + 50) == corGelo; };
+  // Loaded: the row's dot.
+  ASSERT_TRUE(testes::esperarAte([&] { return (img = captura()) && cor(*img, esquerda + 29, topo + 32) != corBranco; }))
+      << "a lista não carregou";
+  // The pointer at the row's foot: the menu opens there, over the list's empty part below it.
+  apontar(esquerda + 100, topo + 60);
+  ASSERT_TRUE(testes::esperarAte(destacada)) << "a linha sob o ponteiro não se destacou";
+  // Whether the menu shows: its items' text, where the list is otherwise all white.
+  auto menuAberto = [&] {
+    if (!(img = captura())) return false;
+    for (int y = topo + 70; y < topo + 110; ++y)
+      for (int x = esquerda + 110; x < esquerda + 200; ++x)
+        if (cor(*img, x, y) != corBranco) return true;
+    return false;
+  };
+  ASSERT_TRUE(sway->clicar(3));
+  ASSERT_TRUE(testes::esperarAte(menuAberto)) << "o menu não abriu";
+  // A click on the desktop, away from the panel, dismisses it.
+  ASSERT_TRUE(sway->moverPonteiro(5, 5));
+  ASSERT_TRUE(sway->clicar());
+  EXPECT_TRUE(testes::esperarAte([&] { return !menuAberto(); })) << "o menu não fechou";
+  EXPECT_TRUE(testes::esperarAte([&] { return !destacada(); })) << "a linha ficou destacada";
 }
 
 // The same program as an X client of the desktop's XWayland, as GDK_BACKEND=x11 makes it: keys

@@ -13,7 +13,9 @@
 //                                    layout's key map. Each ITEM is "texto:..." (each character
 //                                    by its key, with Shift or AltGr as the layout needs),
 //                                    "tecla:NAME" (a key pressed and released, by its keysym name),
-//                                    "desce:NAME" or "sobe:NAME" (held or let go).
+//                                    "desce:NAME" or "sobe:NAME" (held or let go), "pausa:MS"
+//                                    (what was sent handled, then MS milliseconds with the keys
+//                                    held as they are: a user holding Alt after Alt+F4).
 //
 // A tool that gives each call a key map of its own (wtype does) makes GTK's key bindings miss:
 // GTK keeps them by key code, and Enter then activates nothing. Every keyboard here has the
@@ -134,6 +136,13 @@ class Teclado {
     return true;
   }
   // A character as its key, with the modifiers its level needs held around it.
+  // What was sent handled by the compositor, then `ms` milliseconds in which nothing changes.
+  bool pausar(int ms) {
+    if (ms < 0 || wl_display_roundtrip(d_) < 0) return false;
+    ::usleep(static_cast<useconds_t>(ms) * 1000);
+    return true;
+  }
+
   bool caractere(uint32_t c) {
     xkb_keycode_t k = 0, shift = 0, altgr = 0;
     xkb_level_index_t n = 0, ignorado = 0;
@@ -195,6 +204,8 @@ bool teclar(Teclado& t, int n, char** itens) {
       ok = t.tecla(valor, true) && t.tecla(valor, false);
     } else if (tipo == "desce" || tipo == "sobe") {
       ok = t.tecla(valor, tipo == "desce");
+    } else if (tipo == "pausa") {
+      ok = t.pausar(std::atoi(valor.c_str()));
     }
     if (!ok) {
       std::fprintf(stderr, "não sei teclar %s\n", item.c_str());
