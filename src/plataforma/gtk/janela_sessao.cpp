@@ -54,6 +54,16 @@ constexpr const char* marcoDoServidor = "_VISUALIZADOR_QUADRO";
 // A size in device pixels as the nearest whole size in GTK's units.
 int emUnidades(int dispositivo, int f) { return std::max(1, (dispositivo + f / 2) / f); }
 
+// Whether the window is on an X server, where a wheel's notches come as fine scrolling alone.
+bool rolarFinoNaArea(GtkWidget* janela) {
+#ifdef GDK_WINDOWING_X11
+  return GDK_IS_X11_DISPLAY(gtk_widget_get_display(janela));
+#else
+  (void)janela;
+  return false;
+#endif
+}
+
 class JanelaGtk final : public JanelaSessao {
  public:
   JanelaGtk(int largura, int altura, EventosSessao eventos)
@@ -84,8 +94,12 @@ class JanelaGtk final : public JanelaSessao {
     gtk_widget_add_events(janela, GDK_PROPERTY_CHANGE_MASK);
     gtk_container_add(GTK_CONTAINER(janela), area);
     gtk_widget_add_events(area, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                                    GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_ENTER_NOTIFY_MASK |
-                                    GDK_LEAVE_NOTIFY_MASK);
+                                    GDK_SCROLL_MASK | GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK);
+    // GDK gives a window that takes fine scrolling no discrete wheel steps. On X a wheel comes as
+    // fine scrolling of exactly a notch, and the area takes it. On Wayland a notch comes as a step
+    // and as fine scrolling of the compositor's size: the area takes the steps, the window around
+    // it the fine scrolling (a touchpad's), and roda_ counts each movement once.
+    gtk_widget_add_events(rolarFinoNaArea(janela) ? area : janela, GDK_SMOOTH_SCROLL_MASK);
 
     g_signal_connect(janela, "destroy", G_CALLBACK(aoDestruir), this);
     g_signal_connect(janela, "map-event", G_CALLBACK(aoMapear), this);
@@ -101,6 +115,7 @@ class JanelaGtk final : public JanelaSessao {
     g_signal_connect(area, "button-press-event", G_CALLBACK(aoBotao), this);
     g_signal_connect(area, "button-release-event", G_CALLBACK(aoBotao), this);
     g_signal_connect(area, "scroll-event", G_CALLBACK(aoRolar), this);
+    g_signal_connect(janela, "scroll-event", G_CALLBACK(aoRolar), this);
     g_signal_connect(area, "enter-notify-event", G_CALLBACK(aoCruzar), this);
     g_signal_connect(area, "leave-notify-event", G_CALLBACK(aoCruzar), this);
 
@@ -340,7 +355,7 @@ class JanelaGtk final : public JanelaSessao {
   static gboolean aoRolar(GtkWidget*, GdkEventScroll* ev, gpointer dados) {
     auto* eu = static_cast<JanelaGtk*>(dados);
     // A touchpad's share of a notch goes as a fine wheel gives it on Windows.
-    const int delta = deltaDaRoda(eu->roda_, *ev);
+    const int delta = eu->roda_.delta(*ev);
     if (delta != 0 && eu->eventos_.roda) eu->eventos_.roda(delta);
     return TRUE;
   }
@@ -464,7 +479,7 @@ class JanelaGtk final : public JanelaSessao {
   GtkWidget* area_ = nullptr;
   std::atomic<bool> repinturaPendente_{false};
   GMainLoop* laco_ = nullptr;
-  AcumuladorRoda roda_;
+  RodaGtk roda_;
   Pressionadas presas_;
   Ponto ultimo_;  // the pointer's last position seen, for releases made up when the focus goes
   bool agarrado_ = false;
