@@ -1,5 +1,5 @@
-// The session window on a Wayland desktop: a mouse wheel's notches and a touchpad's scrolling as
-// the agent receives them.
+// The session window on a Wayland desktop: its size with the compositor's frame and with GTK's own
+// title bar, and a mouse wheel's notches as the agent receives them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -49,6 +49,27 @@ bool pronto(std::string& porque) {
   if (porque.empty() && (!std::filesystem::exists(BINARIO_SERVIDOR) || !std::filesystem::exists(BINARIO_AGENTE)))
     porque = "servidor ou agente não compilados";
   return porque.empty();
+}
+
+// sway draws the frame itself (GTK 3 takes server-side decorations wherever the compositor offers
+// them, whatever GTK_CSD says) and, as Wayland has it, does not tell the window how large it is:
+// the client area is the size asked, 1280 × 760, inside the compositor's frame.
+TEST(SessaoWayland, AreaDoClienteComAMolduraDoCompositor) {
+  if (std::string porque; !pronto(porque)) GTEST_SKIP() << porque;
+  Sessao s;
+  ASSERT_TRUE(s.janela) << "a janela não apareceu:\n" << s.porque();
+  // The size is set again once the window is shown: a while after, and again later, it is still
+  // the size asked.
+  testes::JanelaWayland j = *s.janela;
+  for (int vez = 0; vez < 2; ++vez) {
+    std::this_thread::sleep_for(500ms);
+    j = s.sway.atual(j).value_or(j);
+    EXPECT_EQ(j.conteudo().largura, 1280) << j.no.dump(2);
+    EXPECT_EQ(j.conteudo().altura, 760) << j.no.dump(2);
+  }
+  EXPECT_EQ(j.no.value("border", ""), "normal") << j.no.dump(2);
+  EXPECT_GT(j.titulo().altura, 0) << j.no.dump(2);
+  EXPECT_EQ(j.rect().largura, 1280 + 2 * j.no.value("current_border_width", 0)) << j.no.dump(2);
 }
 
 // One notch of a mouse wheel is 120, away from the user positive, however the compositor sizes

@@ -163,7 +163,9 @@ class JanelaGtk final : public JanelaSessao {
     g_main_loop_quit(eu->laco_);
   }
 
-  // The outer size counts the window manager's frame, known only once the window is shown.
+  // The outer size counts the window manager's frame and GTK's own title bar, known only once the
+  // window is shown. A Wayland compositor that draws the frame does not say how large it is: there
+  // the client area keeps the size asked.
   static gboolean aoMapear(GtkWidget* w, GdkEvent*, gpointer dados) {
     auto* eu = static_cast<JanelaGtk*>(dados);
     if (eu->ajustado_) return FALSE;
@@ -172,6 +174,7 @@ class JanelaGtk final : public JanelaSessao {
     // number of them, so under a scale the outer size may miss by less than one unit.
     const int f = fatorDe(w);
     auto [bordaL, bordaA] = moldura(gtk_widget_get_window(w), f);
+    bordaA += barraDoGtk(w, eu->area_) * f;
     if ((bordaL > 0 || bordaA > 0) && eu->largura_ > bordaL && eu->altura_ > bordaA)
       gtk_window_resize(GTK_WINDOW(w), emUnidades(eu->largura_ - bordaL, f), emUnidades(eu->altura_ - bordaA, f));
     return FALSE;
@@ -195,6 +198,27 @@ class JanelaGtk final : public JanelaSessao {
     GdkRectangle fora{};
     gdk_window_get_frame_extents(janela, &fora);
     return {(fora.width - gdk_window_get_width(janela)) * f, (fora.height - gdk_window_get_height(janela)) * f};
+  }
+
+  // The height of the title bar GTK draws itself (client-side decorations, as on GNOME's
+  // Wayland session), in GTK's units; 0 when the window manager or compositor draws it.
+  static int barraDoGtk(GtkWidget* janela, GtkWidget* area) {
+    if (!gtk_style_context_has_class(gtk_widget_get_style_context(janela), "csd")) return 0;
+    struct Busca {
+      GtkWidget* area;
+      int altura = 0;
+    } b{area};
+    // The title bar is the window's internal child, beside the drawing area.
+    gtk_container_forall(
+        GTK_CONTAINER(janela),
+        [](GtkWidget* filho, gpointer dados) {
+          auto* b = static_cast<Busca*>(dados);
+          if (filho != b->area && gtk_widget_get_visible(filho) &&
+              gtk_style_context_has_class(gtk_widget_get_style_context(filho), GTK_STYLE_CLASS_TITLEBAR))
+            b->altura = gtk_widget_get_allocated_height(filho);
+        },
+        &b);
+    return b.altura;
   }
 
   static void aoRealizar(GtkWidget* area, gpointer) {
