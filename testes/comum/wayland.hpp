@@ -225,6 +225,13 @@ class Sway {
   bool roda(int entalhes) const {
     return rodar(dispositivosVirtuais(), {"roda", std::to_string(entalhes)}).status == 0;
   }
+  // A touchpad's fine scrolling where the pointer is: one movement per value, in the axis's units
+  // (a wheel's notch is 15), positive toward the user.
+  bool rolarComDedos(const std::vector<double>& valores) const {
+    std::vector<std::string> args{"dedos"};
+    for (double v : valores) args.push_back(std::to_string(v));
+    return rodar(dispositivosVirtuais(), args).status == 0;
+  }
   // Keys typed on a virtual keyboard of an XKB layout ("us", or "br" for ABNT2) with its real key
   // map: items "texto:...", "tecla:NAME", "desce:NAME", "sobe:NAME" (keysym names, such as
   // Return, Alt_L, F4), "pausa:MS" (a wait, the keys held as they are). Whether every item could

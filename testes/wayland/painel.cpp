@@ -208,4 +208,63 @@ TEST_F(PainelXwayland, EntraPeloTecladoEMudaDeTelaPeloPonteiro) {
   EXPECT_TRUE(esperarTela("config")) << telaMostrada(img);
 }
 
+// A mouse wheel's notch moves the list by one row, whichever way, however the compositor sizes
+// its fine scrolling.
+TEST_F(PainelWayland, CadaEntalheDaRodaRolaUmaLinha) {
+  // Twenty computers in the account, each linked while a stand-in of its agent is connected (the
+  // server links only a computer it hears from, signed in from the same computer).
+  const std::string maquina = seguranca::hashMaquina(plataforma::guidMaquina());
+  conta::Pedido entrada;
+  entrada.Acao = "entrar";
+  entrada.Email = email;
+  entrada.Login = base::hex(seguranca::ChaveLogin(senhaConta, email));
+  entrada.Maquina = maquina;
+  auto sessao = conta::Pedir(srv->endereco(), "", nullptr, entrada);
+  ASSERT_TRUE(sessao) << sessao.error().texto;
+  for (int i = 0; i < 20; ++i) {
+    const std::string id = std::to_string(100000100 + i);
+    auto agente = testes::conexaoDeAgente(srv->endereco(), id, maquina);
+    ASSERT_TRUE(agente) << agente.error().texto;
+    conta::Pedido p;
+    p.Acao = "vincular";
+    p.Token = sessao->Token;
+    p.ID = id;
+    p.Nome = "computador " + std::to_string(i);
+    auto r = conta::Pedir(srv->endereco(), "", nullptr, p);
+    ASSERT_TRUE(r) << r.error().texto;
+  }
+  abrir();
+  entrar();
+
+  // The list's rows, 64 pixels each, from its top (98) to its bottom (334), loaded: the separator
+  // above the second row. The scroll bar at the right moves otherwise than the rows: left out.
+  constexpr int topo = 98, fundo = 334, linha = 64, esquerda = 293, direita = 735;
+  ASSERT_TRUE(
+      testes::esperarAte([&] { return (img = captura()) && cor(*img, esquerda + 100, topo + linha) == corLinha; }));
+  // The rows between y0 and y1 of a screenshot.
+  auto faixa = [&](const plataforma::Imagem& i, int y0, int y1) {
+    std::vector<std::uint32_t> v;
+    for (int y = y0; y < y1; ++y)
+      for (int x = esquerda; x < direita; x += 3) v.push_back(i.pixel(x, y));
+    return v;
+  };
+  // The pointer over the sidebar, far from the list (no row highlighted), and the wheel there.
+  apontar(100, 420);
+  std::optional<plataforma::Imagem> antes;
+  ASSERT_TRUE(testes::esperarAte([&] {
+    antes = captura();
+    return antes && cor(*antes, esquerda + 20, topo + 2 * linha + 10) == corBranco;
+  }));
+  // One notch toward the user: what was one row down is now at the top.
+  ASSERT_TRUE(sway->roda(-1));
+  EXPECT_TRUE(testes::esperarAte([&] {
+    return (img = captura()) && faixa(*img, topo, fundo - linha) == faixa(*antes, topo + linha, fundo);
+  })) << "a lista não rolou uma linha";
+  // One notch back: the list as it was.
+  ASSERT_TRUE(sway->roda(1));
+  EXPECT_TRUE(testes::esperarAte([&] {
+    return (img = captura()) && faixa(*img, topo, fundo) == faixa(*antes, topo, fundo);
+  })) << "a lista não voltou uma linha";
+}
+
 }  // namespace

@@ -54,6 +54,16 @@ constexpr const char* marcoDoServidor = "_VISUALIZADOR_QUADRO";
 // A size in device pixels as the nearest whole size in GTK's units.
 int emUnidades(int dispositivo, int f) { return std::max(1, (dispositivo + f / 2) / f); }
 
+// Whether the window is on an X server, where a wheel's notches come as fine scrolling alone.
+bool rolarFinoNaArea(GtkWidget* janela) {
+#ifdef GDK_WINDOWING_X11
+  return GDK_IS_X11_DISPLAY(gtk_widget_get_display(janela));
+#else
+  (void)janela;
+  return false;
+#endif
+}
+
 class JanelaGtk final : public JanelaSessao {
  public:
   JanelaGtk(int largura, int altura, EventosSessao eventos)
@@ -85,8 +95,12 @@ class JanelaGtk final : public JanelaSessao {
     gtk_widget_add_events(janela, GDK_PROPERTY_CHANGE_MASK);
     gtk_container_add(GTK_CONTAINER(janela), area);
     gtk_widget_add_events(area, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                                    GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_ENTER_NOTIFY_MASK |
-                                    GDK_LEAVE_NOTIFY_MASK);
+                                    GDK_SCROLL_MASK | GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK);
+    // GDK gives a window that takes fine scrolling no discrete wheel steps. On X a wheel comes as
+    // fine scrolling of exactly a notch, and the area takes it. On Wayland a notch comes as a step
+    // and as fine scrolling of the compositor's size: the area takes the steps, the window around
+    // it the fine scrolling (a touchpad's), and roda_ counts each movement once.
+    gtk_widget_add_events(rolarFinoNaArea(janela) ? area : janela, GDK_SMOOTH_SCROLL_MASK);
 
     g_signal_connect(janela, "destroy", G_CALLBACK(aoDestruir), this);
     g_signal_connect(janela, "map-event", G_CALLBACK(aoMapear), this);
@@ -102,6 +116,7 @@ class JanelaGtk final : public JanelaSessao {
     g_signal_connect(area, "button-press-event", G_CALLBACK(aoBotao), this);
     g_signal_connect(area, "button-release-event", G_CALLBACK(aoBotao), this);
     g_signal_connect(area, "scroll-event", G_CALLBACK(aoRolar), this);
+    g_signal_connect(janela, "scroll-event", G_CALLBACK(aoRolar), this);
     g_signal_connect(area, "enter-notify-event", G_CALLBACK(aoCruzar), this);
     g_signal_connect(area, "leave-notify-event", G_CALLBACK(aoCruzar), this);
 
@@ -153,7 +168,9 @@ class JanelaGtk final : public JanelaSessao {
     g_main_loop_quit(eu->laco_);
   }
 
-  // The outer size counts the window manager's frame, known only once the window is shown.
+  // The outer size counts the window manager's frame and GTK's own title bar, known only once the
+  // window is shown. A Wayland compositor that draws the frame does not say how large it is: there
+  // the client area keeps the size asked.
   static gboolean aoMapear(GtkWidget* w, GdkEvent*, gpointer dados) {
     auto* eu = static_cast<JanelaGtk*>(dados);
     if (eu->ajustado_) return FALSE;
@@ -162,6 +179,7 @@ class JanelaGtk final : public JanelaSessao {
     // number of them, so under a scale the outer size may miss by less than one unit.
     const int f = fatorDe(w);
     auto [bordaL, bordaA] = moldura(gtk_widget_get_window(w), f);
+    bordaA += barraDoGtk(w, eu->area_) * f;
     if ((bordaL > 0 || bordaA > 0) && eu->largura_ > bordaL && eu->altura_ > bordaA)
       gtk_window_resize(GTK_WINDOW(w), emUnidades(eu->largura_ - bordaL, f), emUnidades(eu->altura_ - bordaA, f));
     return FALSE;
@@ -185,6 +203,27 @@ class JanelaGtk final : public JanelaSessao {
     GdkRectangle fora{};
     gdk_window_get_frame_extents(janela, &fora);
     return {(fora.width - gdk_window_get_width(janela)) * f, (fora.height - gdk_window_get_height(janela)) * f};
+  }
+
+  // The height of the title bar GTK draws itself (client-side decorations, as on GNOME's
+  // Wayland session), in GTK's units; 0 when the window manager or compositor draws it.
+  static int barraDoGtk(GtkWidget* janela, GtkWidget* area) {
+    if (!gtk_style_context_has_class(gtk_widget_get_style_context(janela), "csd")) return 0;
+    struct Busca {
+      GtkWidget* area;
+      int altura = 0;
+    } b{area};
+    // The title bar is the window's internal child, beside the drawing area.
+    gtk_container_forall(
+        GTK_CONTAINER(janela),
+        [](GtkWidget* filho, gpointer dados) {
+          auto* b = static_cast<Busca*>(dados);
+          if (filho != b->area && gtk_widget_get_visible(filho) &&
+              gtk_style_context_has_class(gtk_widget_get_style_context(filho), GTK_STYLE_CLASS_TITLEBAR))
+            b->altura = gtk_widget_get_allocated_height(filho);
+        },
+        &b);
+    return b.altura;
   }
 
   static void aoRealizar(GtkWidget* area, gpointer) {
@@ -345,7 +384,7 @@ class JanelaGtk final : public JanelaSessao {
   static gboolean aoRolar(GtkWidget*, GdkEventScroll* ev, gpointer dados) {
     auto* eu = static_cast<JanelaGtk*>(dados);
     // A touchpad's share of a notch goes as a fine wheel gives it on Windows.
-    const int delta = deltaDaRoda(eu->roda_, *ev);
+    const int delta = eu->roda_.delta(*ev);
     if (delta != 0 && eu->eventos_.roda) eu->eventos_.roda(delta);
     return TRUE;
   }
@@ -482,7 +521,7 @@ class JanelaGtk final : public JanelaSessao {
   GtkWidget* area_ = nullptr;
   std::atomic<bool> repinturaPendente_{false};
   GMainLoop* laco_ = nullptr;
-  AcumuladorRoda roda_;
+  RodaGtk roda_;
   Pressionadas presas_;
   Ponto ultimo_;  // the pointer's last position seen, for releases made up when the focus goes
   bool agarrado_ = false;

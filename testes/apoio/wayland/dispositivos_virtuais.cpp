@@ -7,6 +7,8 @@
 //   dispositivos_virtuais roda N     N notches of a mouse wheel where the pointer is, then ends:
 //                                    positive away from the user, as a real wheel gives them (a
 //                                    discrete step and an axis value of 15 each).
+//   dispositivos_virtuais dedos V...  a touchpad's fine scrolling, one frame of axis value V
+//                                    (positive toward the user) per argument, then its stop.
 //   dispositivos_virtuais teclar LAYOUT ITEM...
 //                                    keys typed on a keyboard of that XKB layout ("us", "br" is
 //                                    ABNT2), as a real one sends them: evdev key codes and the
@@ -57,8 +59,15 @@ const wl_message pedidosPonteiro[] = {{"motion", "uff", semTipos},   {"motion_ab
 const wl_interface ponteiroVirtual = {"zwlr_virtual_pointer_v1", 1, 9, pedidosPonteiro, 0, nullptr};
 
 enum : uint32_t { criarTeclado = 0, tecladoMapa = 0, tecladoTecla = 1, tecladoModificadores = 2 };
-enum : uint32_t { criarPonteiro = 0, ponteiroEixo = 3, ponteiroQuadro = 4, ponteiroFonte = 5, ponteiroDiscreto = 7 };
-constexpr uint32_t formatoXkbV1 = 1, fonteRoda = 0, eixoVertical = 0;
+enum : uint32_t {
+  criarPonteiro = 0,
+  ponteiroEixo = 3,
+  ponteiroQuadro = 4,
+  ponteiroFonte = 5,
+  ponteiroParada = 6,
+  ponteiroDiscreto = 7
+};
+constexpr uint32_t formatoXkbV1 = 1, fonteRoda = 0, fonteDedos = 1, eixoVertical = 0;
 
 struct Globais {
   wl_seat* assento = nullptr;
@@ -247,10 +256,24 @@ int main(int argc, char** argv) {
     wl_display_disconnect(d);
     return 0;
   }
+  if (argc >= 3 && std::string(argv[1]) == "dedos") {
+    for (int i = 2; i < argc; ++i) {
+      wl_proxy_marshal_flags(ponteiro, ponteiroFonte, nullptr, 1, 0, fonteDedos);
+      wl_proxy_marshal_flags(ponteiro, ponteiroEixo, nullptr, 1, 0, 0u, eixoVertical,
+                             wl_fixed_from_double(std::atof(argv[i])));
+      wl_proxy_marshal_flags(ponteiro, ponteiroQuadro, nullptr, 1, 0);
+    }
+    wl_proxy_marshal_flags(ponteiro, ponteiroFonte, nullptr, 1, 0, fonteDedos);
+    wl_proxy_marshal_flags(ponteiro, ponteiroParada, nullptr, 1, 0, 0u, eixoVertical);
+    wl_proxy_marshal_flags(ponteiro, ponteiroQuadro, nullptr, 1, 0);
+    wl_display_roundtrip(d);
+    wl_display_disconnect(d);
+    return 0;
+  }
   xkb_context* ctx = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
   const bool digitar = argc >= 3 && std::string(argv[1]) == "teclar";
   if (!digitar && argc != 1) {
-    std::fprintf(stderr, "uso: %s [roda N | teclar LAYOUT ITEM...]\n", argv[0]);
+    std::fprintf(stderr, "uso: %s [roda N | dedos V... | teclar LAYOUT ITEM...]\n", argv[0]);
     return 2;
   }
   xkb_keymap* mapa = ctx ? compilarMapa(ctx, digitar ? argv[2] : "us") : nullptr;
