@@ -211,28 +211,9 @@ TEST_F(PainelXwayland, EntraPeloTecladoEMudaDeTelaPeloPonteiro) {
 // A mouse wheel's notch moves the list by one row, whichever way, however the compositor sizes
 // its fine scrolling.
 TEST_F(PainelWayland, CadaEntalheDaRodaRolaUmaLinha) {
-  // Twenty computers in the account, each linked while a stand-in of its agent is connected (the
-  // server links only a computer it hears from, signed in from the same computer).
-  const std::string maquina = seguranca::hashMaquina(plataforma::guidMaquina());
-  conta::Pedido entrada;
-  entrada.Acao = "entrar";
-  entrada.Email = email;
-  entrada.Login = base::hex(seguranca::ChaveLogin(senhaConta, email));
-  entrada.Maquina = maquina;
-  auto sessao = conta::Pedir(srv->endereco(), "", nullptr, entrada);
-  ASSERT_TRUE(sessao) << sessao.error().texto;
-  for (int i = 0; i < 20; ++i) {
-    const std::string id = std::to_string(100000100 + i);
-    auto agente = testes::conexaoDeAgente(srv->endereco(), id, maquina);
-    ASSERT_TRUE(agente) << agente.error().texto;
-    conta::Pedido p;
-    p.Acao = "vincular";
-    p.Token = sessao->Token;
-    p.ID = id;
-    p.Nome = "computador " + std::to_string(i);
-    auto r = conta::Pedir(srv->endereco(), "", nullptr, p);
-    ASSERT_TRUE(r) << r.error().texto;
-  }
+  // Twenty computers in the account.
+  vincular(20);
+  if (HasFatalFailure()) return;
   abrir();
   entrar();
 
