@@ -37,6 +37,7 @@ TEST(CaixaDeErro, MostraEEsperaOUsuario) {
 
   auto texto = x.rodar({"xprop", "-id", janela, "WM_NAME"});
   EXPECT_NE(texto.texto.find("\"Tavel Quimora\""), std::string::npos) << texto.texto;
+  EXPECT_EQ(x.classe(janela), testes::classeDoPrograma);
 
   // A key pressed before the box has the focus is lost: press again until the process ends.
   ASSERT_TRUE(testes::repetirAte(

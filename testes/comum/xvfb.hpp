@@ -26,6 +26,10 @@ inline std::vector<int> numeros(const std::string& s) {
   return v;
 }
 
+// The identity the installed desktop entry names (its file name and StartupWMClass), which every
+// window of the Linux program carries: the desktop groups the running windows under its launcher.
+inline const std::string classeDoPrograma = "WM_CLASS(STRING) = \"com.tavelquimora.Visualizador\", \"TavelQuimora\"\n";
+
 // The programs a GUI test needs, found in PATH; empty when all are there, else the missing ones.
 inline std::string faltamProgramas(const std::vector<std::string>& nomes) {
   std::string faltam;
@@ -115,6 +119,9 @@ class Xvfb {
     const int px = c[0] + c[2] + b[1] - b[2] / 2 - 1, py = c[1] - b[2] / 2;
     return rodar({"xdotool", "mousemove", std::to_string(px), std::to_string(py), "click", "1"}).status == 0;
   }
+
+  // A window's WM_CLASS as xprop prints it: for every window of our Linux program, classeDoPrograma.
+  std::string classe(const std::string& janela) const { return rodar({"xprop", "-id", janela, "WM_CLASS"}).texto; }
 
   // The first visible window whose title matches `nome` (a regular expression); empty if none.
   std::string janelaVisivel(const std::string& nome) const {

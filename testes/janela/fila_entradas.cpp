@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "protocolo/mensagens.hpp"
@@ -123,6 +124,40 @@ TEST(FilaEntradas, FalhaDeEnvioEncerraAEscrita) {
   fila.por(ev("k2"));
   EXPECT_EQ(rede.comecados(), 1);
   EXPECT_TRUE(rede.esperarEnviados(0).empty());
+}
+
+// What the window queued as it closed leaves before the session is closed: esvaziar returns once
+// the last send has returned, gives up at its limit while the network holds the writer, and does
+// not wait on a session that broke.
+TEST(FilaEntradas, EsvaziarEsperaOUltimoEnvio) {
+  using namespace std::chrono_literals;
+  {
+    Rede rede;
+    visualizador::FilaEntradas fila(rede.enviar());
+    EXPECT_TRUE(fila.esvaziar(0ms)) << "nada na fila";
+    fila.por(ev("k0"));
+    fila.por(ev("k1"));
+    rede.esperarComecados(1);
+    EXPECT_FALSE(fila.esvaziar(50ms)) << "o envio está preso na rede";
+    std::thread abrir([&] {
+      rede.esperarComecados(1);
+      rede.abrir();
+    });
+    EXPECT_TRUE(fila.esvaziar(60s));
+    abrir.join();
+    // Already sent, not merely taken off the queue.
+    EXPECT_EQ(rede.esperarEnviados(0), (std::vector<std::string>{"k0", "k1"}));
+  }
+  {
+    Rede rede;
+    visualizador::FilaEntradas fila(rede.enviar());
+    rede.falhar();
+    fila.por(ev("k0"));
+    fila.por(ev("k1"));
+    rede.abrir();
+    EXPECT_TRUE(fila.esvaziar(60s)) << "a sessão quebrou";
+    EXPECT_EQ(rede.comecados(), 1);
+  }
 }
 
 // parar() drops what has not left and returns once the send in progress returns.

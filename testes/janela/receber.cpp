@@ -11,6 +11,7 @@
 
 #include "apoio/par_fluxos.hpp"
 #include "comum/jpeg.hpp"
+#include "plataforma/janela_sessao.hpp"
 #include "protocolo/mensagem.hpp"
 #include "protocolo/mensagens.hpp"
 #include "visualizador/janelas/sessao/janela.hpp"
@@ -236,6 +237,11 @@ TEST(SemDisplay, NadaAbreEASessaoContinua) {
   auto m = protocolo::Ler(*deles);
   ASSERT_TRUE(m) << m.error().texto;
   EXPECT_EQ(m->tipo, protocolo::TipoTecla);
+
+  // The error names both displays GTK looks for.
+  auto j = plataforma::JanelaSessao::abrir("x", 100, 100, {});
+  ASSERT_FALSE(j);
+  EXPECT_EQ(j.error().mensagem(), "cannot open display: WAYLAND_DISPLAY not set, DISPLAY not set");
 }
 
 }  // namespace

@@ -106,6 +106,12 @@ const CasoTecla casosTecla[] = {
     // a keycode the layout does not have (xdotool borrows spare ones): by symbol
     {"símbolo em tecla emprestada", 250, GDK_KEY_minus, GDK_KEY_minus, 0xBD, false},
     {"letra em tecla emprestada", 250, GDK_KEY_q, GDK_KEY_q, 'Q', false},
+    // a virtual keyboard with a key map of its own (wtype): its keycodes say nothing, its symbols
+    // are the US keys, never the Brazilian key that shares one
+    {"teclado virtual: /", 9, GDK_KEY_slash, GDK_KEY_slash, 0xBF, false},
+    {"teclado virtual: ? com Shift", 10, GDK_KEY_slash, GDK_KEY_question, 0xBF, false},
+    {"teclado virtual: / em tecla emprestada", 250, GDK_KEY_slash, GDK_KEY_slash, 0xBF, false},
+    {"teclado virtual: . do teclado numérico", 11, GDK_KEY_KP_Decimal, GDK_KEY_KP_Decimal, 0x6E, false},
     // the Brazilian ABNT2 keyboard (setxkbmap -layout br -model abnt2): its own two keys by keycode
     {"ABNT2: /? ao lado do Shift direito", 97, GDK_KEY_slash, GDK_KEY_slash, 0xC1, false},
     {"ABNT2: ? com Shift", 97, GDK_KEY_slash, GDK_KEY_question, 0xC1, false},

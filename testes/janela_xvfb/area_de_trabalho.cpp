@@ -99,6 +99,18 @@ class Mesa : public ::testing::Test {
     ASSERT_TRUE(testes::esperarAte([&] { return !(idOutra = procurar("^outra$")).empty(); })) << "o xmessage não abriu";
   }
 
+  // What reached the agent since focar() once there are n events (or the wait is over), where a
+  // held key's repeats count as its first press only.
+  std::vector<Evento> novosSemRepeticoes(std::size_t n) {
+    std::vector<Evento> e;
+    testes::esperarAte([&] {
+      e = novos(0);
+      e.erase(std::unique(e.begin(), e.end()), e.end());
+      return e.size() >= n;
+    });
+    return e;
+  }
+
   std::vector<int> bordas() const { return x->bordas(janela); }
   std::vector<int> cliente() const { return x->cliente(janela); }
   void clicarFechar() const { ASSERT_TRUE(x->clicarFechar(janela)); }
@@ -200,12 +212,7 @@ TEST_F(Mesa, PerderOFocoSoltaOQueEstavaPressionado) {
   // Held in the window: the left button, Ctrl, then "a".
   auto c = cliente();
   ASSERT_EQ(c.size(), 4u);
-  // Each waited for, so that the window sees them in this order. A held key repeats: only its
-  // first press counts.
-  auto semRepeticoes = [](std::vector<Evento> e) {
-    e.erase(std::unique(e.begin(), e.end()), e.end());
-    return e;
-  };
+  // Each waited for, so that the window sees them in this order.
   x->rodar({"xdotool", "mousemove", "--window", janela, "100", "100", "mousedown", "1"});
   ASSERT_EQ(novos(2).size(), 2u) << texto(novos(2));
   x->rodar({"xdotool", "keydown", "Control_L"});
@@ -215,8 +222,7 @@ TEST_F(Mesa, PerderOFocoSoltaOQueEstavaPressionado) {
 
   // Another window takes the focus; the releases of all three reach the agent, last pressed first.
   x->rodar({"xdotool", "windowactivate", idOutra});
-  std::vector<Evento> obtidos;
-  testes::esperarAte([&] { return (obtidos = semRepeticoes(novos(0))).size() >= 7; });
+  const auto obtidos = novosSemRepeticoes(7);
   ASSERT_FALSE(obtidos.empty());
   const int px = std::get<1>(obtidos[0]), py = std::get<2>(obtidos[0]);
   const std::vector<Evento> esperados = {
@@ -239,6 +245,37 @@ TEST_F(Mesa, PerderOFocoSoltaOQueEstavaPressionado) {
   EXPECT_EQ(std::count(depois.begin(), depois.end(), Evento{"mouse", px, py, protocolo::MouseEsquerdoSobe}), 1)
       << texto(depois);
   v.parar();
+}
+
+// Closed while a button and a key are held (by the desktop's own Alt+F4, by a close box pressed
+// with a key down): their releases reach the agent before the session ends, last pressed first.
+TEST_F(Mesa, FecharSoltaOQueEstavaPressionado) {
+  if (!testes::faltamProgramas({"wmctrl"}).empty()) GTEST_SKIP() << "falta wmctrl: a janela não foi fechada";
+  abrir();
+  if (HasFatalFailure() || IsSkipped()) return;
+  focar();
+  if (HasFatalFailure()) return;
+
+  x->rodar({"xdotool", "mousemove", "--window", janela, "100", "100", "mousedown", "1"});
+  ASSERT_EQ(novos(2).size(), 2u) << texto(novos(2));
+  x->rodar({"xdotool", "keydown", "a"});
+  ASSERT_GE(novos(3).size(), 3u) << texto(novos(3));
+
+  // The window manager closes it as its shortcut or close box would.
+  x->rodar({"wmctrl", "-i", "-c", janela});
+  EXPECT_EQ(v.esperar(60s), 0) << testes::lerArquivo(log());
+  const auto obtidos = novosSemRepeticoes(5);
+  ASSERT_FALSE(obtidos.empty());
+  const int px = std::get<1>(obtidos[0]), py = std::get<2>(obtidos[0]);
+  const std::vector<Evento> esperados = {
+      {"mouse", px, py, protocolo::MouseMover},
+      {"mouse", px, py, protocolo::MouseEsquerdoDesce},
+      tecla(0x41, desce),
+      tecla(0x41, 0),
+      {"mouse", px, py, protocolo::MouseEsquerdoSobe},
+  };
+  EXPECT_EQ(obtidos, esperados) << texto(obtidos);
+  x->rodar({"xdotool", "keyup", "a", "mouseup", "1"});
 }
 
 TEST_F(Mesa, EscalaDoisAbreEmPixelsDoDispositivo) {

@@ -151,8 +151,11 @@ class BancadaPainel : public testing::Test {
     if (windows()) {
       std::istringstream filhas(x->rodar({"xwininfo", "-root", "-children"}).texto);
       for (std::string linha; std::getline(filhas, linha);) {
+        // Only the children's lines, which start with their id: the root's parent is "0x0", and
+        // xwininfo given that id waits for a click to choose a window (unless a menu holds the
+        // pointer).
         const auto id = linha.find("0x");
-        if (id == std::string::npos || linha.find("children") != std::string::npos) continue;
+        if (id == std::string::npos || linha.find_first_not_of(' ') != id) continue;
         const auto info = x->rodar({"xwininfo", "-id", linha.substr(id, linha.find(' ', id) - id)}).texto;
         if (info.find("Override Redirect State: yes") != std::string::npos &&
             info.find("Map State: IsViewable") != std::string::npos)

@@ -184,6 +184,9 @@ TEST_F(ContaXvfb, ContaEAcessoPeloPainel) {
       for (int xx = 0; xx < img->largura(); xx += 4) cores.insert(img->pixel(xx, y));
     return cores.size() > 20;
   })) << "a janela da sessão não mostra a tela do agente";
+  if (!windows()) {
+    EXPECT_EQ(x->classe(s), testes::classeDoPrograma) << "a janela da sessão";
+  }
   ASSERT_TRUE(testes::repetirAte(
       [&] {
         x->rodar({"xdotool", "mousemove", "--window", s, "20", "20"});
@@ -198,6 +201,30 @@ TEST_F(ContaXvfb, ContaEAcessoPeloPainel) {
   // Closed by its close box (its keys all go to the remote computer).
   ASSERT_TRUE(x->clicarFechar(s));
   ASSERT_TRUE(testes::esperarAte([&] { return sessao().empty(); })) << "a janela da sessão não fechou";
+
+  // The row under the pointer stands out; once its menu goes with a click outside the panel, no
+  // row does.
+  x->rodar({"xdotool", "windowactivate", "--sync", janela});
+  x->rodar({"xdotool", "mousemove", "--window", janela, std::to_string(n(293) + n(100)),
+            std::to_string(n(98) + linha * n(64) + n(20))});
+  auto destacada = [&] {
+    auto img = captura();
+    return img && cor(*img, n(293) + n(12), n(98) + linha * n(64) + n(50)) == corGelo;
+  };
+  EXPECT_TRUE(testes::esperarAte(destacada)) << "a linha sob o ponteiro não se destacou";
+  // Wine's menus do not hear a click on another X client's window (the root's): there the menu
+  // is only the step below.
+  if (!windows()) {
+    ASSERT_TRUE(testes::repetirAte(
+        [&] {
+          x->rodar({"xdotool", "click", "3"});
+        },
+        [&] { return menuAberto(); }))
+        << "o menu da linha não abriu" << tudo();
+    x->rodar({"xdotool", "mousemove", "5", "5", "click", "1"});
+    EXPECT_TRUE(testes::esperarAte([&] { return !menuAberto(); })) << "o menu não fechou";
+    EXPECT_TRUE(testes::esperarAte([&] { return !destacada(); })) << "a linha ficou destacada";
+  }
 
   // Remove it through the row's menu, after saying yes.
   x->rodar({"xdotool", "windowactivate", "--sync", janela});
@@ -216,6 +243,9 @@ TEST_F(ContaXvfb, ContaEAcessoPeloPainel) {
   tecla("Return");
   std::string pergunta;
   ASSERT_TRUE(testes::esperarAte([&] { return !(pergunta = caixa()).empty(); })) << "a pergunta não veio" << tudo();
+  if (!windows()) {
+    EXPECT_EQ(x->classe(pergunta), testes::classeDoPrograma) << "a pergunta";
+  }
   x->rodar({"xdotool", "windowactivate", "--sync", pergunta});
   tecla("Return");
   EXPECT_TRUE(esperarStatus("computador 2 saiu da lista.", false, 488)) << tudo();

@@ -22,8 +22,7 @@ TEST_P(PainelXvfb, EntrarPeloTeclado) {
   // The class the installed desktop entry names (StartupWMClass): the desktop groups the running
   // panel under its launcher by it.
   if (!windows()) {
-    EXPECT_EQ(x->rodar({"xprop", "-id", janela, "WM_CLASS"}).texto,
-              "WM_CLASS(STRING) = \"com.tavelquimora.Visualizador\", \"TavelQuimora\"\n");
+    EXPECT_EQ(x->classe(janela), testes::classeDoPrograma);
   }
   ASSERT_TRUE(esperarTela("login")) << telaMostrada() << "\n" << testes::lerArquivo(log());
   auto img = captura();

@@ -140,6 +140,18 @@ TEST_F(JanelaSessaoWin32, AoPerderOFocoSoltaOQueEstaPreso) {
 
 // Each corner of a 2 × 2 picture lands in the same corner of the client area, in its own colour:
 // rows top-down, blue, green, red in memory, stretched over the whole area.
+// Closed while a key and a button are held (Alt+F4 held through, the close box pressed with a
+// key down): their releases go before the window does, once each.
+TEST_F(JanelaSessaoWin32, AoFecharSoltaOQueEstaPreso) {
+  ::SendMessageW(hwnd_, WM_KEYDOWN, 'B', chave(0x30, false));
+  ::SendMessageW(hwnd_, WM_LBUTTONDOWN, MK_LBUTTON, ponto(30, 40));
+  eventos_.clear();
+  ::SendMessageW(hwnd_, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(::IsWindow(hwnd_));
+  EXPECT_EQ(eventos_, (std::vector<std::string>{"botão esquerdo sobe 30,40", "tecla 42 sobe"}));
+  janela_->rodar();  // takes the quit the destruction posted
+}
+
 TEST_F(JanelaSessaoWin32, PintaOQuadroEsticadoSobreTodaAArea) {
   // Blue, green, red, alpha.
   pixels_ = {0,   0, 255, 255, 0,   255, 0,   255,   // red, green

@@ -26,8 +26,12 @@ base::Vazio iniciarGtk() {
     gdk_set_program_class(classeJanelas);
     return {};
   }
-  const char* d = g_getenv("DISPLAY");
-  return base::falha(std::string("cannot open display: ") + (d ? d : ""));
+  // GTK tries a Wayland display first and then an X one: both are named, as each was found.
+  auto valor = [](const char* nome) {
+    const char* v = g_getenv(nome);
+    return std::string(nome) + (v && *v ? std::string("=") + v : std::string(" not set"));
+  };
+  return base::falha("cannot open display: " + valor("WAYLAND_DISPLAY") + ", " + valor("DISPLAY"));
 }
 
 }  // namespace plataforma

@@ -11,7 +11,8 @@ namespace plataforma {
 inline constexpr const char* idAplicativo = "com.tavelquimora.Visualizador";
 inline constexpr const char* classeJanelas = "TavelQuimora";
 
-// Connects to the display, once per process; the error names the display that did not open.
+// Connects to the display, once per process; the error ("cannot open display: ...") names the
+// Wayland and X displays that did not open, or says they are not set.
 [[nodiscard]] base::Vazio iniciarGtk();
 
 }  // namespace plataforma

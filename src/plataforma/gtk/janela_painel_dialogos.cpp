@@ -71,6 +71,7 @@ int JanelaPainelGtk::menu(const std::vector<ItemMenu>& itens, int x, int y) {
   gtk_widget_destroy(m);
   g_object_unref(m);
   g_main_loop_unref(laco);
+  reapontarLista();
   return escolhido;
 }
 

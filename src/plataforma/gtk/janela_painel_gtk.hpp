@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "plataforma/gtk/roda_gtk.hpp"
 #include "plataforma/gtk/vivos_gtk.hpp"
 #include "plataforma/janela_painel.hpp"
-#include "plataforma/roda.hpp"
 
 namespace plataforma::painel_gtk {
 
@@ -108,6 +108,7 @@ class JanelaPainelGtk final : public JanelaPainel {
   static gboolean aoCruzarLista(GtkWidget*, GdkEventCrossing*, gpointer eu);
   static gboolean aoBotaoLista(GtkWidget*, GdkEventButton*, gpointer eu);
   void apontarLista(double x, double y);
+  void reapontarLista();
 
   EventosPainel eventos_;
   std::shared_ptr<Vivos> vivos_;
@@ -118,7 +119,7 @@ class JanelaPainelGtk final : public JanelaPainel {
   std::map<int, guint> temporizadores_;  // id → GLib source
   GMainLoop* laco_ = nullptr;
   GMainLoop* lacoMenu_ = nullptr;  // while a menu is up
-  AcumuladorRoda roda_;
+  RodaGtk roda_;
   DuploClique duplo_;
   bool maoNaLista_ = false;
   bool centrado_ = false;

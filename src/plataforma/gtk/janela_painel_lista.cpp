@@ -55,17 +55,34 @@ void JanelaPainelGtk::apontarLista(double x, double y) {
   definirMao(gw, mao);
 }
 
+// Where the pointer is now, asked rather than told: after a menu, whose grab kept the pointer's
+// comings and goings from the list (and whose end may tell the list of a pointer long gone, when
+// the menu went with a click outside), the row under it, if any, is the one highlighted.
+void JanelaPainelGtk::reapontarLista() {
+  if (!lista_ || !gtk_widget_get_realized(lista_)) return;
+  GdkDevice* ponteiro = gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(lista_)));
+  double x = 0, y = 0;
+  GdkWindow* sob = ponteiro ? gdk_device_get_window_at_position_double(ponteiro, &x, &y) : nullptr;
+  if (sob && sob == gtk_widget_get_window(lista_))
+    apontarLista(x, y);
+  else if (eventos_.listaSaida)
+    eventos_.listaSaida();
+}
+
 gboolean JanelaPainelGtk::aoMoverLista(GtkWidget*, GdkEventMotion* ev, gpointer dados) {
   static_cast<JanelaPainelGtk*>(dados)->apontarLista(ev->x, ev->y);
   return TRUE;
 }
 
 // Coming in is a movement, as it is where the pointer's arrival is a move message. Crossings into
-// or out of a child window are no crossing of the list's border.
+// or out of a child window are no crossing of the list's border. Those that a grab's start or end
+// makes up (a menu's) may tell of a pointer that has long moved on: where it is is asked instead.
 gboolean JanelaPainelGtk::aoCruzarLista(GtkWidget*, GdkEventCrossing* ev, gpointer dados) {
   auto* eu = static_cast<JanelaPainelGtk*>(dados);
   if (ev->detail == GDK_NOTIFY_INFERIOR) return TRUE;
-  if (ev->type == GDK_ENTER_NOTIFY)
+  if (ev->mode != GDK_CROSSING_NORMAL)
+    eu->reapontarLista();
+  else if (ev->type == GDK_ENTER_NOTIFY)
     eu->apontarLista(ev->x, ev->y);
   else if (eu->eventos_.listaSaida)
     eu->eventos_.listaSaida();

@@ -62,7 +62,7 @@ gboolean JanelaPainelGtk::aoTeclar(GtkWidget* w, GdkEventKey* ev, gpointer dados
 
 gboolean JanelaPainelGtk::aoRolar(GtkWidget*, GdkEventScroll* ev, gpointer dados) {
   auto* eu = static_cast<JanelaPainelGtk*>(dados);
-  const int delta = deltaDaRoda(eu->roda_, *ev);
+  const int delta = eu->roda_.delta(*ev);
   if (delta != 0 && eu->eventos_.roda) eu->eventos_.roda(delta);
   return TRUE;
 }

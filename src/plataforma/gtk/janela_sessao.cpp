@@ -54,6 +54,16 @@ constexpr const char* marcoDoServidor = "_VISUALIZADOR_QUADRO";
 // A size in device pixels as the nearest whole size in GTK's units.
 int emUnidades(int dispositivo, int f) { return std::max(1, (dispositivo + f / 2) / f); }
 
+// Whether the window is on an X server, where a wheel's notches come as fine scrolling alone.
+bool rolarFinoNaArea(GtkWidget* janela) {
+#ifdef GDK_WINDOWING_X11
+  return GDK_IS_X11_DISPLAY(gtk_widget_get_display(janela));
+#else
+  (void)janela;
+  return false;
+#endif
+}
+
 class JanelaGtk final : public JanelaSessao {
  public:
   JanelaGtk(int largura, int altura, EventosSessao eventos)
@@ -61,6 +71,7 @@ class JanelaGtk final : public JanelaSessao {
 
   ~JanelaGtk() override {
     soltarTeclado();
+    // Its destruction releases what is held, as when it is closed.
     if (janela_) gtk_widget_destroy(janela_);
     esquecer();
     if (laco_) g_main_loop_unref(laco_);
@@ -84,8 +95,12 @@ class JanelaGtk final : public JanelaSessao {
     gtk_widget_add_events(janela, GDK_PROPERTY_CHANGE_MASK);
     gtk_container_add(GTK_CONTAINER(janela), area);
     gtk_widget_add_events(area, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                                    GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_ENTER_NOTIFY_MASK |
-                                    GDK_LEAVE_NOTIFY_MASK);
+                                    GDK_SCROLL_MASK | GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK);
+    // GDK gives a window that takes fine scrolling no discrete wheel steps. On X a wheel comes as
+    // fine scrolling of exactly a notch, and the area takes it. On Wayland a notch comes as a step
+    // and as fine scrolling of the compositor's size: the area takes the steps, the window around
+    // it the fine scrolling (a touchpad's), and roda_ counts each movement once.
+    gtk_widget_add_events(rolarFinoNaArea(janela) ? area : janela, GDK_SMOOTH_SCROLL_MASK);
 
     g_signal_connect(janela, "destroy", G_CALLBACK(aoDestruir), this);
     g_signal_connect(janela, "map-event", G_CALLBACK(aoMapear), this);
@@ -101,6 +116,7 @@ class JanelaGtk final : public JanelaSessao {
     g_signal_connect(area, "button-press-event", G_CALLBACK(aoBotao), this);
     g_signal_connect(area, "button-release-event", G_CALLBACK(aoBotao), this);
     g_signal_connect(area, "scroll-event", G_CALLBACK(aoRolar), this);
+    g_signal_connect(janela, "scroll-event", G_CALLBACK(aoRolar), this);
     g_signal_connect(area, "enter-notify-event", G_CALLBACK(aoCruzar), this);
     g_signal_connect(area, "leave-notify-event", G_CALLBACK(aoCruzar), this);
 
@@ -141,14 +157,20 @@ class JanelaGtk final : public JanelaSessao {
     janela_ = area_ = nullptr;
   }
 
+  // Closed, by its close box or by a shortcut the desktop kept for itself (Alt+F4 where the
+  // keyboard could not be taken): the keys and buttons still held go up on the remote computer,
+  // whose releases would otherwise never come.
   static void aoDestruir(GtkWidget*, gpointer dados) {
     auto* eu = static_cast<JanelaGtk*>(dados);
     eu->soltarTeclado();
+    eu->soltarPresas();
     eu->esquecer();
     g_main_loop_quit(eu->laco_);
   }
 
-  // The outer size counts the window manager's frame, known only once the window is shown.
+  // The outer size counts the window manager's frame and GTK's own title bar, known only once the
+  // window is shown. A Wayland compositor that draws the frame does not say how large it is: there
+  // the client area keeps the size asked.
   static gboolean aoMapear(GtkWidget* w, GdkEvent*, gpointer dados) {
     auto* eu = static_cast<JanelaGtk*>(dados);
     if (eu->ajustado_) return FALSE;
@@ -157,6 +179,7 @@ class JanelaGtk final : public JanelaSessao {
     // number of them, so under a scale the outer size may miss by less than one unit.
     const int f = fatorDe(w);
     auto [bordaL, bordaA] = moldura(gtk_widget_get_window(w), f);
+    bordaA += barraDoGtk(w, eu->area_) * f;
     if ((bordaL > 0 || bordaA > 0) && eu->largura_ > bordaL && eu->altura_ > bordaA)
       gtk_window_resize(GTK_WINDOW(w), emUnidades(eu->largura_ - bordaL, f), emUnidades(eu->altura_ - bordaA, f));
     return FALSE;
@@ -180,6 +203,27 @@ class JanelaGtk final : public JanelaSessao {
     GdkRectangle fora{};
     gdk_window_get_frame_extents(janela, &fora);
     return {(fora.width - gdk_window_get_width(janela)) * f, (fora.height - gdk_window_get_height(janela)) * f};
+  }
+
+  // The height of the title bar GTK draws itself (client-side decorations, as on GNOME's
+  // Wayland session), in GTK's units; 0 when the window manager or compositor draws it.
+  static int barraDoGtk(GtkWidget* janela, GtkWidget* area) {
+    if (!gtk_style_context_has_class(gtk_widget_get_style_context(janela), "csd")) return 0;
+    struct Busca {
+      GtkWidget* area;
+      int altura = 0;
+    } b{area};
+    // The title bar is the window's internal child, beside the drawing area.
+    gtk_container_forall(
+        GTK_CONTAINER(janela),
+        [](GtkWidget* filho, gpointer dados) {
+          auto* b = static_cast<Busca*>(dados);
+          if (filho != b->area && gtk_widget_get_visible(filho) &&
+              gtk_style_context_has_class(gtk_widget_get_style_context(filho), GTK_STYLE_CLASS_TITLEBAR))
+            b->altura = gtk_widget_get_allocated_height(filho);
+        },
+        &b);
+    return b.altura;
   }
 
   static void aoRealizar(GtkWidget* area, gpointer) {
@@ -340,7 +384,7 @@ class JanelaGtk final : public JanelaSessao {
   static gboolean aoRolar(GtkWidget*, GdkEventScroll* ev, gpointer dados) {
     auto* eu = static_cast<JanelaGtk*>(dados);
     // A touchpad's share of a notch goes as a fine wheel gives it on Windows.
-    const int delta = deltaDaRoda(eu->roda_, *ev);
+    const int delta = eu->roda_.delta(*ev);
     if (delta != 0 && eu->eventos_.roda) eu->eventos_.roda(delta);
     return TRUE;
   }
@@ -395,22 +439,35 @@ class JanelaGtk final : public JanelaSessao {
     GdkSeat* assento = gdk_display_get_default_seat(gtk_widget_get_display(janela_));
     agarrado_ = gdk_seat_grab(assento, gtk_widget_get_window(janela_), GDK_SEAT_CAPABILITY_KEYBOARD, FALSE, nullptr,
                               nullptr, nullptr, nullptr) == GDK_GRAB_SUCCESS;
-    if (agarrado_ && vigia_ == 0) vigia_ = g_timeout_add(intervaloVigia, vigiarFoco, this);
+    if (agarrado_ && vigia_ == 0 && vigiaSabe()) vigia_ = g_timeout_add(intervaloVigia, vigiarFoco, this);
   }
 
   // While the keyboard is ours, X tells of the focus going to another window only as a change
   // "while grabbed", which GDK keeps to itself: no focus-out comes. The window manager's record
   // of the active window says it instead.
+  // Only an X window manager that keeps that record tells anything; a Wayland compositor sends
+  // the focus's changes as they are, and the watch is not started there.
+  bool vigiaSabe() const {
+#ifdef GDK_WINDOWING_X11
+    GdkScreen* tela = gtk_widget_get_screen(janela_);
+    return GDK_IS_X11_SCREEN(tela) &&
+           gdk_x11_screen_supports_net_wm_hint(tela, gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW"));
+#else
+    return false;
+#endif
+  }
   static constexpr guint intervaloVigia = 100;  // ms
+  // No active window counts as another one: under XWayland it is what the record says while a
+  // Wayland window has the focus, and which window has it cannot be told.
   static gboolean vigiarFoco(gpointer dados) {
     auto* eu = static_cast<JanelaGtk*>(dados);
     if (!eu->janela_) return G_SOURCE_CONTINUE;
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     GdkWindow* ativa = gdk_screen_get_active_window(gtk_widget_get_screen(eu->janela_));
     G_GNUC_END_IGNORE_DEPRECATIONS
-    const bool outra = ativa && ativa != gtk_widget_get_window(eu->janela_);
+    const bool nossa = ativa && ativa == gtk_widget_get_window(eu->janela_);
     if (ativa) g_object_unref(ativa);
-    if (!outra) return G_SOURCE_CONTINUE;
+    if (nossa) return G_SOURCE_CONTINUE;
     eu->vigia_ = 0;  // soltarTeclado must not remove the source being run
     eu->focada_ = false;
     eu->soltarTeclado();
@@ -464,7 +521,7 @@ class JanelaGtk final : public JanelaSessao {
   GtkWidget* area_ = nullptr;
   std::atomic<bool> repinturaPendente_{false};
   GMainLoop* laco_ = nullptr;
-  AcumuladorRoda roda_;
+  RodaGtk roda_;
   Pressionadas presas_;
   Ponto ultimo_;  // the pointer's last position seen, for releases made up when the focus goes
   bool agarrado_ = false;

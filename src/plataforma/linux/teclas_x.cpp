@@ -270,9 +270,11 @@ const Linha* acharLinha(unsigned keycode, unsigned simboloBase, unsigned simbolo
   if (keycode != 0)
     for (const auto& l : tabela)
       if (l.por == Por::Posicao && l.keycode == keycode) return &l;
+  // By symbol, never a row that goes by its keycode alone: a virtual keyboard with a key map of
+  // its own puts "/" on some spare keycode, where it is the US key, not the Brazilian one.
   if (simboloBase != 0)
     for (const auto& l : tabela)
-      if (l.simbolo == simboloBase) return &l;
+      if (l.simbolo == simboloBase && l.por != Por::Tecla) return &l;
   // A modifier's own symbol may differ from its unmodified one (Shift+Alt gives Meta).
   if (simbolo != simboloBase && simbolo != 0)
     for (const auto& l : tabela)

@@ -44,9 +44,15 @@ int JanelaPainelWin32::menu(const std::vector<ItemMenu>& itens, int x, int y) {
   POINT p{x, y};
   ::ClientToScreen(lista_, &p);
   // The choice comes back here, not as a command to the window.
-  return static_cast<int>(
+  const int escolhido = static_cast<int>(
       ::TrackPopupMenu(m.get(), TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, p.x, p.y,
                        0, hwnd_, nullptr));
+  // The menu had the mouse to itself: a leave notice may never come. Where the pointer is now
+  // says whether a row is still under it (the next move over the list asks for the notice again).
+  POINT c{};
+  rastreando_ = false;
+  if (lista_ && ::GetCursorPos(&c) && ::WindowFromPoint(c) != lista_ && eventos_.listaSaida) eventos_.listaSaida();
+  return escolhido;
 }
 
 }  // namespace plataforma::painel_win32

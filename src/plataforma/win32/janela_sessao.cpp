@@ -106,6 +106,8 @@ class JanelaWin32 final : public JanelaSessao {
   LRESULT tratar(UINT m, WPARAM w, LPARAM l) {
     switch (m) {
       case WM_DESTROY: {
+        // Closed while keys or buttons are held: their releases would never come.
+        soltarPresas();
         std::lock_guard t(vivos_->mu);
         vivos_->janela = nullptr;
         ::PostQuitMessage(0);

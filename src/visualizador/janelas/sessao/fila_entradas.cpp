@@ -52,22 +52,31 @@ void FilaEntradas::parar() {
   if (escritor_.joinable()) escritor_.join();
 }
 
+bool FilaEntradas::esvaziar(std::chrono::milliseconds prazo) {
+  std::unique_lock lk(mu_);
+  return vazia_.wait_for(lk, prazo, [this] { return parado_ || quebrado_ || (fila_.empty() && !enviando_); });
+}
+
 void FilaEntradas::escrever() {
   std::unique_lock lk(mu_);
   for (;;) {
     cv_.wait(lk, [this] { return parado_ || !fila_.empty(); });
-    if (parado_) return;
+    if (parado_) break;
     EventoEntrada e = std::move(fila_.front());
     fila_.pop_front();
+    enviando_ = true;
     lk.unlock();
     const bool ok = enviar_(e.tipo, e.dados).has_value();
     lk.lock();
+    enviando_ = false;
     if (!ok) {
       quebrado_ = true;
       fila_.clear();
-      return;
+      break;
     }
+    if (fila_.empty()) vazia_.notify_all();
   }
+  vazia_.notify_all();
 }
 
 }  // namespace visualizador

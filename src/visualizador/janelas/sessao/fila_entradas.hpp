@@ -2,6 +2,7 @@
 // Input on its way to the agent. The window thread queues each event and returns at once; a
 // writer thread of the queue's own sends them, in order, through the session. A relay that stops
 // reading or a full direct-path window then holds up the writer, never the window.
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -37,6 +38,11 @@ class FilaEntradas {
   // end it), the event is dropped: the first drop is logged.
   void por(EventoEntrada e);
 
+  // Waits, for at most `prazo`, until everything queued has left (or the session broke): what the
+  // window sends as it closes reaches the agent before the session is closed. False when the
+  // time ran out first.
+  bool esvaziar(std::chrono::milliseconds prazo);
+
   // Ends the writer, dropping what has not left; waits for it. A send blocked in the network
   // is waited for: close the session first, which makes it return.
   void parar();
@@ -49,7 +55,9 @@ class FilaEntradas {
   const std::size_t capacidade_;
   std::mutex mu_;  // guards the fields below; a leaf, never held while sending
   std::condition_variable cv_;
+  std::condition_variable vazia_;  // the queue emptied and no send is under way, or the writer ended
   std::deque<EventoEntrada> fila_;
+  bool enviando_ = false;
   bool parado_ = false;
   bool quebrado_ = false;
   bool avisou_ = false;

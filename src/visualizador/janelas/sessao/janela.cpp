@@ -1,6 +1,7 @@
 #include "visualizador/janelas/sessao/janela.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "base/log.hpp"
@@ -14,6 +15,11 @@
 namespace visualizador {
 
 std::string tituloDesconectado(const std::string& titulo) { return titulo + sufixoDesconectado; }
+
+namespace {
+// How long a closed window's last input may take to leave.
+constexpr std::chrono::milliseconds prazoSoltar{1'000};
+}  // namespace
 
 int janela(conexao& sessao, quadro& q, const std::string& titulo) {
   // Input leaves from the queue's own thread: the window never waits for the network.
@@ -62,9 +68,12 @@ int janela(conexao& sessao, quadro& q, const std::string& titulo) {
 
   jan.rodar();
 
-  // The window is gone. Closing the session wakes the reader and fails a write stuck in the
-  // network, and the stop makes a decode in progress give up within a strip of rows, so both
-  // threads end at once, before the window object and the frame they touch go.
+  // The window is gone, and the releases of what was held in it are queued: they leave first,
+  // unless the network has stopped taking anything.
+  (void)fila.esvaziar(prazoSoltar);
+  // Closing the session wakes the reader and fails a write stuck in the network, and the stop
+  // makes a decode in progress give up within a strip of rows, so both threads end at once,
+  // before the window object and the frame they touch go.
   parar = true;
   sessao.fechar();
   fila.parar();
