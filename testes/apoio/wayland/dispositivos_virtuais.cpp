@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -58,14 +59,15 @@ const wl_message pedidosPonteiro[] = {{"motion", "uff", semTipos},   {"motion_ab
                                       {"destroy", "", semTipos}};
 const wl_interface ponteiroVirtual = {"zwlr_virtual_pointer_v1", 1, 9, pedidosPonteiro, 0, nullptr};
 
-enum : uint32_t { criarTeclado = 0, tecladoMapa = 0, tecladoTecla = 1, tecladoModificadores = 2 };
+enum : uint32_t { criarTeclado = 0, tecladoMapa = 0, tecladoTecla = 1, tecladoModificadores = 2, tecladoFim = 3 };
 enum : uint32_t {
   criarPonteiro = 0,
   ponteiroEixo = 3,
   ponteiroQuadro = 4,
   ponteiroFonte = 5,
   ponteiroParada = 6,
-  ponteiroDiscreto = 7
+  ponteiroDiscreto = 7,
+  ponteiroFim = 8
 };
 constexpr uint32_t formatoXkbV1 = 1, fonteRoda = 0, fonteDedos = 1, eixoVertical = 0;
 
@@ -73,6 +75,27 @@ struct Globais {
   wl_seat* assento = nullptr;
   wl_proxy* teclados = nullptr;
   wl_proxy* ponteiros = nullptr;
+};
+
+// The connection and what was bound on it, let go in order at the end (libwayland frees a proxy
+// only when it is destroyed).
+struct Conexao {
+  wl_display* d = wl_display_connect(nullptr);
+  wl_registry* registro = nullptr;
+  Globais g;
+  ~Conexao() {
+    if (g.ponteiros) wl_proxy_marshal_flags(g.ponteiros, 1, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
+    if (g.teclados) wl_proxy_destroy(g.teclados);
+    if (g.assento) wl_seat_destroy(g.assento);
+    if (registro) wl_registry_destroy(registro);
+    if (d) wl_display_disconnect(d);
+  }
+};
+
+// The virtual pointer, removed from the seat at the end.
+struct Ponteiro {
+  wl_proxy* p;
+  ~Ponteiro() { wl_proxy_marshal_flags(p, ponteiroFim, nullptr, 1, WL_MARSHAL_FLAG_DESTROY); }
 };
 
 void anunciado(void* dados, wl_registry* r, uint32_t nome, const char* interface, uint32_t) {
@@ -121,8 +144,11 @@ class Teclado {
     ::close(fd);
   }
   ~Teclado() {
+    if (proxy_) wl_proxy_marshal_flags(proxy_, tecladoFim, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
     if (estado_) xkb_state_unref(estado_);
   }
+  Teclado(const Teclado&) = delete;
+  Teclado& operator=(const Teclado&) = delete;
   bool valido() const { return proxy_ != nullptr; }
 
   // The key code that gives `simbolo` and the level it is on (0 plain, 1 Shift, 2 AltGr, 3
@@ -227,61 +253,64 @@ bool teclar(Teclado& t, int n, char** itens) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  wl_display* d = wl_display_connect(nullptr);
-  if (!d) {
+  Conexao c;
+  if (!c.d) {
     std::fprintf(stderr, "sem display Wayland\n");
     return 1;
   }
-  Globais g;
-  wl_registry* registro = wl_display_get_registry(d);
-  wl_registry_add_listener(registro, &ouvinte, &g);
+  wl_display* d = c.d;
+  Globais& g = c.g;
+  c.registro = wl_display_get_registry(d);
+  wl_registry_add_listener(c.registro, &ouvinte, &g);
   wl_display_roundtrip(d);
   if (!g.assento || !g.ponteiros || !g.teclados) {
     std::fprintf(stderr, "o compositor não oferece assento, ponteiro virtual e teclado virtual\n");
     return 1;
   }
-  auto* ponteiro = wl_proxy_marshal_flags(g.ponteiros, criarPonteiro, &ponteiroVirtual, 1, 0, g.assento, nullptr);
+  const Ponteiro ponteiro{
+      wl_proxy_marshal_flags(g.ponteiros, criarPonteiro, &ponteiroVirtual, 1, 0, g.assento, nullptr)};
+  wl_proxy* p = ponteiro.p;
 
   if (argc == 3 && std::string(argv[1]) == "roda") {
     const int n = std::atoi(argv[2]);
     // The wheel's axis counts toward the user.
     const int passo = n > 0 ? -1 : 1;
     for (int i = 0; i < std::abs(n); ++i) {
-      wl_proxy_marshal_flags(ponteiro, ponteiroFonte, nullptr, 1, 0, fonteRoda);
-      wl_proxy_marshal_flags(ponteiro, ponteiroDiscreto, nullptr, 1, 0, 0u, eixoVertical, wl_fixed_from_int(15 * passo),
+      wl_proxy_marshal_flags(p, ponteiroFonte, nullptr, 1, 0, fonteRoda);
+      wl_proxy_marshal_flags(p, ponteiroDiscreto, nullptr, 1, 0, 0u, eixoVertical, wl_fixed_from_int(15 * passo),
                              passo);
-      wl_proxy_marshal_flags(ponteiro, ponteiroQuadro, nullptr, 1, 0);
+      wl_proxy_marshal_flags(p, ponteiroQuadro, nullptr, 1, 0);
       wl_display_roundtrip(d);
     }
-    wl_display_disconnect(d);
     return 0;
   }
   if (argc >= 3 && std::string(argv[1]) == "dedos") {
     for (int i = 2; i < argc; ++i) {
-      wl_proxy_marshal_flags(ponteiro, ponteiroFonte, nullptr, 1, 0, fonteDedos);
-      wl_proxy_marshal_flags(ponteiro, ponteiroEixo, nullptr, 1, 0, 0u, eixoVertical,
+      wl_proxy_marshal_flags(p, ponteiroFonte, nullptr, 1, 0, fonteDedos);
+      wl_proxy_marshal_flags(p, ponteiroEixo, nullptr, 1, 0, 0u, eixoVertical,
                              wl_fixed_from_double(std::atof(argv[i])));
-      wl_proxy_marshal_flags(ponteiro, ponteiroQuadro, nullptr, 1, 0);
+      wl_proxy_marshal_flags(p, ponteiroQuadro, nullptr, 1, 0);
     }
-    wl_proxy_marshal_flags(ponteiro, ponteiroFonte, nullptr, 1, 0, fonteDedos);
-    wl_proxy_marshal_flags(ponteiro, ponteiroParada, nullptr, 1, 0, 0u, eixoVertical);
-    wl_proxy_marshal_flags(ponteiro, ponteiroQuadro, nullptr, 1, 0);
+    wl_proxy_marshal_flags(p, ponteiroFonte, nullptr, 1, 0, fonteDedos);
+    wl_proxy_marshal_flags(p, ponteiroParada, nullptr, 1, 0, 0u, eixoVertical);
+    wl_proxy_marshal_flags(p, ponteiroQuadro, nullptr, 1, 0);
     wl_display_roundtrip(d);
-    wl_display_disconnect(d);
     return 0;
   }
-  xkb_context* ctx = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
   const bool digitar = argc >= 3 && std::string(argv[1]) == "teclar";
   if (!digitar && argc != 1) {
     std::fprintf(stderr, "uso: %s [roda N | dedos V... | teclar LAYOUT ITEM...]\n", argv[0]);
     return 2;
   }
-  xkb_keymap* mapa = ctx ? compilarMapa(ctx, digitar ? argv[2] : "us") : nullptr;
+  const std::unique_ptr<xkb_context, decltype(&xkb_context_unref)> ctx(xkb_context_new(XKB_CONTEXT_NO_FLAGS),
+                                                                       xkb_context_unref);
+  const std::unique_ptr<xkb_keymap, decltype(&xkb_keymap_unref)> mapa(
+      ctx ? compilarMapa(ctx.get(), digitar ? argv[2] : "us") : nullptr, xkb_keymap_unref);
   if (!mapa) {
     std::fprintf(stderr, "sem mapa de teclas\n");
     return 1;
   }
-  Teclado teclado(d, g.teclados, g.assento, mapa);
+  Teclado teclado(d, g.teclados, g.assento, mapa.get());
   if (!teclado.valido() || wl_display_roundtrip(d) < 0) {
     std::fprintf(stderr, "o compositor recusou os dispositivos\n");
     return 1;
