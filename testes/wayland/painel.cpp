@@ -44,7 +44,7 @@ class PainelWayland : public testing::Test {
   void SetUp() override {
     if (auto porque = testes::Sway::indisponivel(xwayland()); !porque.empty()) GTEST_SKIP() << porque;
     if (!std::filesystem::exists(BINARIO_SERVIDOR)) GTEST_SKIP() << "servidor não compilado";
-    sway.emplace(testes::Sway::Opcoes{.saidas = {{1280, 800}}, .xwayland = xwayland()});
+    sway.emplace(testes::Sway::Opcoes{.saidas = saidas(), .xwayland = xwayland()});
     srv.emplace();
     // The account, made by the program's headless account mode in a home of its own.
     testes::Processo criar(
@@ -60,6 +60,7 @@ class PainelWayland : public testing::Test {
 
   // GTK on the desktop's X server (XWayland) instead of on Wayland itself.
   virtual bool xwayland() const { return false; }
+  virtual std::vector<testes::SaidaSway> saidas() const { return {{1280, 800}}; }
 
   void abrir() {
     painel = sway->iniciar(BINARIO_VISUALIZADOR, {}, {{"GDK_BACKEND", xwayland() ? "x11" : "wayland"}}, log());
@@ -189,6 +190,61 @@ TEST_F(PainelWayland, MenuFechadoComCliqueForaNaoDeixaLinhaDestacada) {
   ASSERT_TRUE(sway->clicar());
   EXPECT_TRUE(testes::esperarAte([&] { return !menuAberto(); })) << "o menu não fechou";
   EXPECT_TRUE(testes::esperarAte([&] { return !destacada(); })) << "a linha ficou destacada";
+}
+
+// Taken from a monitor at 100 % to one at 200 % and back, the panel is laid out at each monitor's
+// scale: "Entrar" and the fields are painted where the layout puts them in that monitor's pixels,
+// and the pointer finds them there.
+class PainelDuasEscalas : public PainelWayland {
+ public:
+  std::vector<testes::SaidaSway> saidas() const override { return {{1280, 800, 1, 0, 0}, {2560, 1600, 2, 1280, 0}}; }
+  // A layout point in a screenshot, which comes in the pixels of the monitor the window is on.
+  std::uint32_t em(int x, int y) const {
+    const int k = img->largura() / cliente().largura;
+    return cor(*img, k * x + k / 2, k * y + k / 2);
+  }
+  // Which screen shows, by the same points as telaMostrada, at the screenshot's scale.
+  bool mostra(const std::string& tela) {
+    return testes::esperarAte([&] {
+      if (!(img = captura()) || img->largura() < 820 || em(10, 400) != corNoite) return false;
+      const auto a = em(300, 345), b = em(300, 400);
+      const std::string vista = a == corBranco && b == corBranco ? "login"
+                                : a == corGelo && b == corBranco ? "conta"
+                                : a == corGelo && b == corGelo   ? "config"
+                                                                 : "outra";
+      return vista == tela;
+    });
+  }
+  bool levarPara(int saida) {
+    if (!sway->swaymsg("[con_id=" + std::to_string(janela->id()) + "] move container to output HEADLESS-" +
+                       std::to_string(saida)))
+      return false;
+    const int x0 = saida == 1 ? 0 : 1280;
+    return testes::esperarAte([&] { return cliente().x >= x0 && cliente().x + 820 <= x0 + 1280; });
+  }
+};
+
+TEST_F(PainelDuasEscalas, SegueAEscalaDoMonitor) {
+  abrir();
+  ASSERT_TRUE(mostra("login")) << testes::lerArquivo(log());
+  ASSERT_TRUE(levarPara(2));
+  ASSERT_TRUE(mostra("login"));
+  EXPECT_EQ(img->largura(), 2 * 820) << "not on the 200 % monitor";
+  EXPECT_EQ(em(424, 269), corAzul) << "\"Entrar\"";
+  EXPECT_EQ(em(512, 132), corAzul) << "the focused e-mail field's frame";
+  EXPECT_EQ(em(512, 200), corLinha) << "the password field's frame";
+  // Clicked where they are painted, the fields take the typing and "Entrar" signs in.
+  clicar(540, 151);
+  ASSERT_TRUE(sway->teclar({"texto:" + email}));
+  clicar(540, 219);
+  ASSERT_TRUE(sway->teclar({"texto:" + senhaConta}));
+  clicar(424, 269);
+  ASSERT_TRUE(mostra("conta")) << testes::lerArquivo(log()) << srv->textoLog();
+
+  ASSERT_TRUE(levarPara(1));
+  ASSERT_TRUE(mostra("conta"));
+  clicar(84, 511);
+  EXPECT_TRUE(mostra("config")) << "\"Configurações\" não foi achado";
 }
 
 // The same program as an X client of the desktop's XWayland, as GDK_BACKEND=x11 makes it: keys
