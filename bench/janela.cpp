@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
   ::setenv("XDG_DATA_HOME", (casa / "dados").c_str(), 1);
 
   // 1. Frames offered at exactly qps per second from memory: what the window itself keeps up with.
-  for (const auto [l, a] : {std::pair{1280, 720}, {1920, 1080}, {2560, 1440}, {3840, 2160}}) {
+  for (const auto& [l, a] : {std::pair{1280, 720}, {1920, 1080}, {2560, 1440}, {3840, 2160}}) {
     if (argc > 3 && std::atoi(argv[3]) != l) continue;
     const base::Bytes quadros[] = {quadroSintetico(l, a, 0), quadroSintetico(l, a, 1)};
     const double msDecodificacao = decodificacaoCheia(quadros[0]);
