@@ -216,8 +216,11 @@ class PainelDuasEscalas : public PainelWayland {
     });
   }
   bool levarPara(int saida) {
-    if (!sway->swaymsg("[con_id=" + std::to_string(janela->id()) + "] move container to output HEADLESS-" +
-                       std::to_string(saida)))
+    // Moved as a user drags it, and still the window with the keyboard focus (sway leaves the
+    // focus on the output the window left).
+    const std::string con = "[con_id=" + std::to_string(janela->id()) + "] ";
+    if (!sway->swaymsg(con + "move container to output HEADLESS-" + std::to_string(saida)) ||
+        !sway->swaymsg(con + "focus"))
       return false;
     const int x0 = saida == 1 ? 0 : 1280;
     return testes::esperarAte([&] { return cliente().x >= x0 && cliente().x + 820 <= x0 + 1280; });
@@ -229,6 +232,11 @@ TEST_F(PainelDuasEscalas, SegueAEscalaDoMonitor) {
   ASSERT_TRUE(mostra("login")) << testes::lerArquivo(log());
   ASSERT_TRUE(levarPara(2));
   ASSERT_TRUE(mostra("login"));
+  // The buttons are painted after the window's own area: the picture once every part has caught up.
+  testes::esperarAte([&] {
+    return mostra("login") && img->largura() == 2 * 820 && em(424, 269) == corAzul && em(512, 132) == corAzul &&
+           em(512, 200) == corLinha;
+  });
   EXPECT_EQ(img->largura(), 2 * 820) << "not on the 200 % monitor";
   EXPECT_EQ(em(424, 269), corAzul) << "\"Entrar\"";
   EXPECT_EQ(em(512, 132), corAzul) << "the focused e-mail field's frame";
