@@ -7,7 +7,7 @@ pacotes=(
   libx11-dev libxext-dev libxdamage-dev libxfixes-dev libxrandr-dev libxtst-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang-format
   xvfb xauth x11-utils x11-xkb-utils xdotool imagemagick fonts-dejavu-core openbox xterm
-  sway grim xwayland libwayland-dev libxkbcommon-dev
+  sway grim wtype xwayland libwayland-dev libxkbcommon-dev
   iproute2 nftables iptables procps
   gnome-keyring dbus-daemon dbus-bin
   desktop-file-utils appstream lintian dpkg-dev nsis

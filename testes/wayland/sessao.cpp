@@ -2,61 +2,24 @@
 // title bar, and a mouse wheel's notches as the agent receives them.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <map>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "comum/wayland.hpp"
-#include "protocolo/mensagens.hpp"
+#include "sessao_sway.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// A session of this build's viewer with an agent of its own, on a desktop of its own.
-struct Sessao {
-  explicit Sessao(const std::map<std::string, std::string>& ambiente = {})
-      : ag(srv.endereco(), {"-largura", "640", "-altura", "400", "-qps", "2"}) {
-    auto amb = ambiente;
-    amb.insert({{"GDK_BACKEND", "wayland"}, {"TAVELQUIMORA_SENHA", ag.senha()}});
-    v = sway.iniciar(BINARIO_VISUALIZADOR, {"-servidor", srv.endereco(), "-id", ag.id(), "-sem-direto"}, amb, log());
-    janela = sway.esperarJanela("\\(pelo servidor\\)$");
-  }
-  std::string log() const { return sway.pasta() / "visualizador.log"; }
-  std::string porque() const { return testes::lerArquivo(log()) + testes::lerArquivo(sway.log()); }
-
-  // The wheel's deltas the agent has received.
-  std::vector<int> rodas() const {
-    std::vector<int> v;
-    for (const auto& j : ag.entradas())
-      if (j.value("tipo", "") == "mouse" && j.value("acao", -1) == protocolo::MouseRoda)
-        v.push_back(j.value("roda", 0));
-    return v;
-  }
-
-  testes::Sway sway;
-  testes::ServidorTeste srv;
-  testes::AgenteTeste ag;
-  testes::Processo v;
-  std::optional<testes::JanelaWayland> janela;
-};
-
-bool pronto(std::string& porque) {
-  porque = testes::Sway::indisponivel();
-  if (porque.empty() && (!std::filesystem::exists(BINARIO_SERVIDOR) || !std::filesystem::exists(BINARIO_AGENTE)))
-    porque = "servidor ou agente não compilados";
-  return porque.empty();
-}
+using testes::indisponivel;
+using testes::SessaoSway;
 
 // sway draws the frame itself (GTK 3 takes server-side decorations wherever the compositor offers
 // them, whatever GTK_CSD says) and, as Wayland has it, does not tell the window how large it is:
 // the client area is the size asked, 1280 × 760, inside the compositor's frame.
 TEST(SessaoWayland, AreaDoClienteComAMolduraDoCompositor) {
-  if (std::string porque; !pronto(porque)) GTEST_SKIP() << porque;
-  Sessao s;
+  if (auto porque = indisponivel(false); !porque.empty()) GTEST_SKIP() << porque;
+  SessaoSway s;
   ASSERT_TRUE(s.janela) << "a janela não apareceu:\n" << s.porque();
   // The size is set again once the window is shown: a while after, and again later, it is still
   // the size asked.
@@ -75,8 +38,8 @@ TEST(SessaoWayland, AreaDoClienteComAMolduraDoCompositor) {
 // One notch of a mouse wheel is 120, away from the user positive, however the compositor sizes
 // its fine scrolling; a touchpad's fine scrolling still counts.
 TEST(SessaoWayland, CadaEntalheDaRodaE120) {
-  if (std::string porque; !pronto(porque)) GTEST_SKIP() << porque;
-  Sessao s;
+  if (auto porque = indisponivel(false); !porque.empty()) GTEST_SKIP() << porque;
+  SessaoSway s;
   ASSERT_TRUE(s.janela) << "a janela não apareceu:\n" << s.porque();
   const auto c = s.sway.atual(*s.janela).value_or(*s.janela).cliente();
   // The pointer reaches the agent once the session runs: the wheel then goes too.
